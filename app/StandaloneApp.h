@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace juce
+{
+class StandaloneFilterWindow;
+}
+
+namespace tuvo
+{
+/*  The standalone desktop application: a single instance that owns the application
+    settings file and the main window. The window owns JUCE's standalone holder, which
+    owns the audio device manager and the one processor.
+
+    Start-up opens the settings, builds the window (which creates the holder, opens the
+    default devices at a 128-sample buffer, restores "filterState" and starts audio),
+    hides JUCE's "Options" button and shows the window. Quitting saves the processor
+    state; shutdown destroys the window and writes the settings file.
+    Everything here runs on the message thread.
+*/
+class StandaloneApp final : public juce::JUCEApplication
+{
+public:
+    StandaloneApp();
+    ~StandaloneApp() override;
+
+    const juce::String getApplicationName() override { return "Chordwell"; }
+    const juce::String getApplicationVersion() override { return CHORDWELL_VERSION_STRING; }
+    bool moreThanOneInstanceAllowed() override { return false; }
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String&) override {}
+    void systemRequestedQuit() override;
+
+    /** The options of the application settings file ("Chordwell.settings", XML, saved
+        3000 ms after a change). */
+    static juce::PropertiesFile::Options settingsOptions();
+
+private:
+    juce::ApplicationProperties appProperties;
+    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneApp)
+};
+} // namespace tuvo

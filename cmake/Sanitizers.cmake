@@ -1,0 +1,10 @@
+# CHORDWELL_SANITIZER=address|thread adds the sanitizer to every target.
+if(CHORDWELL_SANITIZER STREQUAL "address")
+    add_compile_options(-fsanitize=address -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address)
+elseif(CHORDWELL_SANITIZER STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT CHORDWELL_SANITIZER STREQUAL "")
+    message(FATAL_ERROR "CHORDWELL_SANITIZER must be empty, address or thread")
+endif()

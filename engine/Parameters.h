@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+/*  The processor's twelve parameters: their IDs, their layout, and the references the
+    engine keeps so that nothing looks a parameter up by its string after construction.
+*/
+namespace tuvo::params
+{
+inline constexpr const char* dryWet = "DRYWET";
+inline constexpr const char* inputGain = "INPUT_GAIN";
+inline constexpr const char* outputGain = "OUTPUT_GAIN";
+inline constexpr const char* hearMe = "HEAR_ME";
+inline constexpr std::array<const char*, 4> intervals { "INTERVAL_A", "INTERVAL_B", "INTERVAL_C", "INTERVAL_D" };
+inline constexpr std::array<const char*, 4> mutes { "MUTE_A", "MUTE_B", "MUTE_C", "MUTE_D" };
+
+inline constexpr int numVoices = 4;
+inline constexpr int minInterval = -24;
+inline constexpr int maxInterval = 24;
+
+/** The layout, in the order the parameters are added: "DRYWET", the four intervals,
+    the four mutes, the two gains, "HEAR_ME". */
+juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+/** A raw interval value rounded to whole semitones, halves away from zero. */
+inline int roundInterval (float rawValue) noexcept { return (int) std::lround (rawValue); }
+
+/** A raw switch value read as on or off. */
+inline bool isOn (float rawValue) noexcept { return rawValue > 0.5f; }
+
+/** Typed parameters and their raw value atomics, looked up once from the tree.
+    The atomics may be read on any thread. */
+struct References
+{
+    explicit References (juce::AudioProcessorValueTreeState& state);
+
+    std::atomic<float>* dryWetValue = nullptr;
+    std::atomic<float>* inputGainValue = nullptr;
+    std::atomic<float>* outputGainValue = nullptr;
+    std::atomic<float>* hearMeValue = nullptr;
+    std::array<std::atomic<float>*, numVoices> intervalValues {};
+    std::array<std::atomic<float>*, numVoices> muteValues {};
+
+    juce::RangedAudioParameter* dryWetParameter = nullptr;
+    juce::RangedAudioParameter* hearMeParameter = nullptr;
+    std::array<juce::AudioParameterInt*, numVoices> intervalParameters {};
+    std::array<juce::AudioParameterBool*, numVoices> muteParameters {};
+};
+} // namespace tuvo::params

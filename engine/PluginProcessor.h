@@ -1,0 +1,100 @@
+#pragma once
+
+#include "DelayLineShifter.h"
+#include "EngineStatus.h"
+#include "Parameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+/*  Chordwell's audio processor: a mono input, four pitch-shifted voices steered by
+    parameters and MIDI, mixed with the latency-aligned dry signal. It owns every
+    parameter, the four shifters and the status block the editor reads.
+
+    The standalone app creates one instance through JUCE's standalone holder; a plug-in
+    host may create several. A processor created by the standalone app has a stereo
+    output and starts at 50 % dry/wet with "Hear me" on.
+*/
+class ChordwellPluginAudioProcessor final : public juce::AudioProcessor
+{
+public:
+    /** Message thread. */
+    ChordwellPluginAudioProcessor();
+    ~ChordwellPluginAudioProcessor() override;
+
+    //==============================================================================
+    /** Sizes every buffer and rebuilds the four voices for the rate. Called by the host
+        while no block is processed. */
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    /** Destroys the voices and empties the scratch buffers; blocks then pass through
+        the two gains only. */
+    void releaseResources() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    using AudioProcessor::processBlock;
+    /** The real-time path. Audio thread. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+
+    //==============================================================================
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    const juce::String getName() const override { return "Chordwell"; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    /** True when the standalone app created this processor (decided at construction). */
+    bool isStandaloneInstance() const noexcept { return createdByStandalone; }
+
+    /** The live status values. Readers load them; the editor takes the event flags by
+        exchanging them with false. Any thread. */
+    tuvo::EngineStatus& getStatus() noexcept { return status; }
+
+    /** The voices built by the last prepareToPlay: 4, or 0 before it and after release. */
+    int getNumVoices() const noexcept { return (int) shifters.size(); }
+    /** The size in samples of each voice scratch buffer. */
+    int getScratchSize() const noexcept { return (int) shifterInput.size(); }
+
+    /** Notes typed on the computer keyboard enter the engine here. */
+    juce::MidiKeyboardState keyboardState;
+    /** The parameter tree, state type "Parameters". */
+    juce::AudioProcessorValueTreeState apvts;
+
+private:
+    static BusesProperties makeBusesProperties (bool standalone);
+
+    const bool createdByStandalone;
+    tuvo::EngineStatus status;
+    tuvo::params::References params { apvts };
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> inputGainSmoothed { 1.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> outputGainSmoothed { 1.0f };
+
+    std::vector<std::unique_ptr<tuvo::DelayLineShifter>> shifters;
+    std::vector<float> shifterInput;
+    std::vector<float> shifterOutput;
+
+    float wetFade = 1.0f;
+    bool wasBypassed = false;
+    int warmupSamplesLeft = 0;
+
+    std::vector<float> dryDelayLine;
+    int dryDelayPos = 0;
+    int dryDelayLength = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordwellPluginAudioProcessor)
+};

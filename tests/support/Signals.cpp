@@ -1,0 +1,74 @@
+#include "Signals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace tuvo::test
+{
+std::vector<float> sine (double frequency, double sampleRate, int numSamples, float amplitude)
+{
+    std::vector<float> out ((size_t) numSamples);
+    const double phaseStep = 2.0 * M_PI * frequency / sampleRate;
+
+    for (int i = 0; i < numSamples; ++i)
+        out[(size_t) i] = amplitude * (float) std::sin (phaseStep * i);
+
+    return out;
+}
+
+std::vector<float> noise (int numSamples, unsigned seed, float amplitude)
+{
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
+    std::vector<float> out ((size_t) numSamples);
+
+    for (auto& sample : out)
+        sample = distribution (generator);
+
+    return out;
+}
+
+double measureFrequency (const std::vector<float>& samples, int start, int end, double sampleRate)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+
+    for (int i = std::max (start, 1); i < end; ++i)
+    {
+        const float a = samples[(size_t) i - 1];
+        const float b = samples[(size_t) i];
+
+        if (a < 0.0f && b >= 0.0f)
+        {
+            const double position = (i - 1) + (double) -a / ((double) b - a);
+
+            if (first < 0.0)
+                first = position;
+
+            last = position;
+            ++crossings;
+        }
+    }
+
+    if (crossings < 2)
+        return 0.0;
+
+    return (crossings - 1) * sampleRate / (last - first);
+}
+
+float peak (const std::vector<float>& samples, int start, int end)
+{
+    float result = 0.0f;
+
+    for (int i = start; i < end; ++i)
+        result = std::max (result, std::abs (samples[(size_t) i]));
+
+    return result;
+}
+
+double centsBetween (double a, double b)
+{
+    return 1200.0 * std::log2 (a / b);
+}
+} // namespace tuvo::test

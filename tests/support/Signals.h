@@ -1,0 +1,22 @@
+#pragma once
+
+#include <vector>
+
+namespace tuvo::test
+{
+/** numSamples of a sine of the given frequency (Hz) and amplitude. */
+std::vector<float> sine (double frequency, double sampleRate, int numSamples, float amplitude = 0.5f);
+
+/** numSamples of uniform noise in [-amplitude, amplitude] from a fixed seed. */
+std::vector<float> noise (int numSamples, unsigned seed, float amplitude = 0.5f);
+
+/** The frequency (Hz) of a steady tone in samples [start, end), from the mean spacing
+    of its upward zero crossings, refined by linear interpolation between samples. */
+double measureFrequency (const std::vector<float>& samples, int start, int end, double sampleRate);
+
+/** The largest absolute sample in [start, end). */
+float peak (const std::vector<float>& samples, int start, int end);
+
+/** Cents between two frequencies: 1200 log2(a / b). */
+double centsBetween (double a, double b);
+} // namespace tuvo::test
