@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   juce-modules-source libjack-jackd2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  jackd2 xvfb xdotool x11-utils python3 python3-xlib
+  jackd2 lilv-utils xvfb xdotool x11-utils python3 python3-xlib
 )
 
 missing=()
