@@ -35,6 +35,8 @@ struct EngineStatus
     std::atomic<float> outputLevel { 0.0f };
     /** Peak of each voice's shifter output, A..D, muted voices included; 0 while bypassed. */
     std::array<std::atomic<float>, 4> voiceLevels { { { 0.0f }, { 0.0f }, { 0.0f }, { 0.0f } } };
+    /** A mapping was learned since the editor last took the flag. */
+    std::atomic<bool> mappingLearned { false };
 };
 
 static_assert (std::atomic<double>::is_always_lock_free, "status values must be lock-free");

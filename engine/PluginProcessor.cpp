@@ -1,7 +1,16 @@
 #include "PluginProcessor.h"
 
+#include <cmath>
+
 namespace
 {
+using Snapshot = tuvo::MidiLearnEngine::Snapshot;
+using Trigger = tuvo::MidiLearnEngine::Trigger;
+
+constexpr float halfPi = 1.5707964f;
+constexpr int firstIntervalController = 11;
+constexpr int lastIntervalController = 14;
+
 bool runsAsStandalone()
 {
     // The standalone holder records the wrapper type before it constructs the
@@ -13,6 +22,20 @@ float gainOf (const std::atomic<float>* decibels) noexcept
 {
     return juce::Decibels::decibelsToGain (decibels->load());
 }
+
+/** Control-change value to interval: 0..40 give -24, 64 unison, 88..127 give +24. */
+int intervalForControllerValue (int value) noexcept
+{
+    return value < 40 ? -24 : std::min (value, 88) - 64;
+}
+
+float peakOf (const float* samples, int numSamples) noexcept
+{
+    float peak = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+        peak = std::max (peak, std::abs (samples[i]));
+    return peak;
+}
 } // namespace
 
 ChordwellPluginAudioProcessor::BusesProperties ChordwellPluginAudioProcessor::makeBusesProperties (bool standalone)
@@ -22,16 +45,22 @@ ChordwellPluginAudioProcessor::BusesProperties ChordwellPluginAudioProcessor::ma
         .withOutput ("Output", standalone ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono(), true);
 }
 
-ChordwellPluginAudioProcessor::ChordwellPluginAudioProcessor()
+ChordwellPluginAudioProcessor::ChordwellPluginAudioProcessor (juce::File sharedMappingFile)
     : AudioProcessor (makeBusesProperties (runsAsStandalone())),
       apvts (*this, nullptr, "Parameters", tuvo::params::createLayout()),
-      createdByStandalone (runsAsStandalone())
+      createdByStandalone (runsAsStandalone()),
+      globalMappingFile (std::move (sharedMappingFile))
 {
     if (createdByStandalone)
     {
         params.dryWetParameter->setValueNotifyingHost (0.5f);
         params.hearMeParameter->setValueNotifyingHost (1.0f);
     }
+
+    if (globalMappingFile != juce::File() && globalMappingFile.existsAsFile())
+        learnEngine.deserialize (globalMappingFile.loadFileAsString().toStdString());
+
+    lastSyncedRevision = learnEngine.getRevision();
 }
 
 ChordwellPluginAudioProcessor::~ChordwellPluginAudioProcessor() = default;
@@ -71,6 +100,8 @@ void ChordwellPluginAudioProcessor::prepareToPlay (double sampleRate, int sample
     const auto scratchSize = (size_t) std::max (samplesPerBlock, 4096);
     shifterInput.assign (scratchSize, 0.0f);
     shifterOutput.assign (scratchSize, 0.0f);
+    dry.assign (scratchSize, 0.0f);
+    wet.assign (scratchSize, 0.0f);
 
     const int latency = shifters.front()->getLatencySamples();
     setLatencySamples (latency);
@@ -94,18 +125,32 @@ void ChordwellPluginAudioProcessor::releaseResources()
 }
 
 //==============================================================================
-void ChordwellPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void ChordwellPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     const int numSamples = buffer.getNumSamples();
 
     if (numSamples < 1)
         return;
 
+    keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
+
     inputGainSmoothed.setTargetValue (gainOf (params.inputGainValue));
     inputGainSmoothed.applyGain (buffer.getWritePointer (0), numSamples);
 
-    status.currentBlockSize = numSamples;
-    status.inputLevel.store (buffer.getMagnitude (0, 0, numSamples), std::memory_order_relaxed);
+    {
+        const juce::ScopedNoDenormals noDenormals;
+
+        status.currentBlockSize = numSamples;
+        status.inputLevel.store (buffer.getMagnitude (0, 0, numSamples), std::memory_order_relaxed);
+
+        handleMidi (midiMessages);
+
+        if (learnEngine.getRevision() != lastSyncedRevision.load())
+            mappingsDirty = true;
+
+        if ((int) shifters.size() >= tuvo::params::numVoices)
+            processVoices (buffer.getWritePointer (0), numSamples);
+    }
 
     outputGainSmoothed.setTargetValue (gainOf (params.outputGainValue));
     outputGainSmoothed.applyGain (buffer.getWritePointer (0), numSamples);
@@ -117,10 +162,239 @@ void ChordwellPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
         buffer.copyFrom (channel, 0, buffer, 0, 0, numSamples);
 }
 
+void ChordwellPluginAudioProcessor::handleMidi (const juce::MidiBuffer& midiMessages) noexcept
+{
+    for (const auto metadata : midiMessages)
+    {
+        const auto message = metadata.getMessage();
+
+        if (message.isNoteOn (false))
+        {
+            const int channel = message.getChannel();
+            const int velocity = message.getVelocity();
+
+            status.lastMidiCc = -1;
+            status.lastMidiChannel = channel;
+            status.lastMidiValue = velocity;
+            status.midiActivity = true;
+
+            const Trigger trigger { Trigger::note, (std::uint8_t) channel, (std::uint8_t) message.getNoteNumber() };
+            const auto result = learnEngine.handleTrigger (trigger, captureCurrentSnapshot());
+
+            if (result.learned)
+                status.mappingLearned = true;
+            if (result.recall)
+                applySnapshot (result.snapshot);
+        }
+        else if (message.isController())
+        {
+            handleControlChange (message.getChannel(), message.getControllerNumber(), message.getControllerValue());
+        }
+    }
+}
+
+void ChordwellPluginAudioProcessor::handleControlChange (int channel, int controller, int value) noexcept
+{
+    status.lastMidiCc = controller;
+    status.lastMidiChannel = channel;
+    status.lastMidiValue = value;
+    status.midiActivity = true;
+
+    const auto current = captureCurrentSnapshot();
+    const Trigger trigger { Trigger::controlChange, (std::uint8_t) channel, (std::uint8_t) controller };
+    tuvo::MidiLearnEngine::HandleResult result { false, false, true, {} };
+
+    if (learnEngine.isArmed())
+    {
+        // A knob turned back to 0 is not a press: it is never learned.
+        if (value != 0)
+            result = learnEngine.handleTrigger (trigger, current);
+    }
+    else if (const auto mapped = learnEngine.findMapping (trigger))
+    {
+        result.liveControl = false;
+
+        if (value != 0)
+        {
+            result.recall = true;
+            result.snapshot = *mapped;
+        }
+    }
+
+    if (result.learned)
+        status.mappingLearned = true;
+    if (result.recall)
+        applySnapshot (result.snapshot);
+
+    if (result.liveControl && controller >= firstIntervalController && controller <= lastIntervalController)
+    {
+        auto* parameter = params.intervalParameters[(size_t) (controller - firstIntervalController)];
+        const int interval = intervalForControllerValue (value);
+
+        if (parameter->get() != interval)
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) interval));
+    }
+}
+
+void ChordwellPluginAudioProcessor::delayDry (const float* input, float* output, int numSamples) noexcept
+{
+    if (dryDelayLength <= 0)
+    {
+        std::copy (input, input + numSamples, output);
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        output[i] = dryDelayLine[(size_t) dryDelayPos];
+        dryDelayLine[(size_t) dryDelayPos] = input[i];
+
+        if (++dryDelayPos >= dryDelayLength)
+            dryDelayPos = 0;
+    }
+}
+
+void ChordwellPluginAudioProcessor::processVoices (float* channel, int numSamples) noexcept
+{
+    if ((size_t) numSamples > shifterInput.size())
+    {
+        // Only a block longer than the prepared size gets here; hosts that announce
+        // their block size never do.
+        shifterInput.resize ((size_t) numSamples);
+        shifterOutput.resize ((size_t) numSamples);
+        dry.resize ((size_t) numSamples);
+        wet.resize ((size_t) numSamples);
+    }
+
+    std::array<int, tuvo::params::numVoices> intervals {};
+    std::array<bool, tuvo::params::numVoices> muted {};
+    bool allZero = true, allMuted = true;
+
+    for (size_t v = 0; v < intervals.size(); ++v)
+    {
+        intervals[v] = tuvo::params::roundInterval (params.intervalValues[v]->load());
+        muted[v] = tuvo::params::isOn (params.muteValues[v]->load());
+        allZero = allZero && intervals[v] == 0;
+        allMuted = allMuted && muted[v];
+    }
+
+    const bool bypass = allZero || allMuted;
+    status.bypassed = bypass;
+
+    const double sampleRate = status.currentSampleRate.load();
+    const float fadeStep = sampleRate > 0.0 ? (float) (1.0 / (sampleRate * 0.01)) : 0.01f;
+
+    if (! bypass && wasBypassed)
+        warmupSamplesLeft = dryDelayLength;
+
+    const float fadeTarget = (! bypass && warmupSamplesLeft <= 0) ? 1.0f : 0.0f;
+
+    delayDry (channel, dry.data(), numSamples);
+
+    if (bypass && wetFade <= 0.0f)
+    {
+        if (! wasBypassed)
+        {
+            for (auto& shifter : shifters)
+                shifter->reset();
+            wasBypassed = true;
+        }
+
+        std::copy (dry.begin(), dry.begin() + numSamples, channel);
+
+        for (auto& level : status.voiceLevels)
+            level.store (0.0f, std::memory_order_relaxed);
+
+        return;
+    }
+
+    wasBypassed = false;
+    if (warmupSamplesLeft > 0)
+        warmupSamplesLeft = std::max (0, warmupSamplesLeft - numSamples);
+
+    std::copy (channel, channel + numSamples, shifterInput.begin());
+    std::fill (wet.begin(), wet.begin() + numSamples, 0.0f);
+    int active = 0;
+
+    for (size_t v = 0; v < shifters.size(); ++v)
+    {
+        const int semitones = std::clamp (intervals[v], tuvo::params::minInterval, tuvo::params::maxInterval);
+        shifters[v]->setTargetRatio (std::pow (2.0, semitones / 12.0));
+        shifters[v]->process (shifterInput.data(), shifterOutput.data(), numSamples);
+        status.voiceLevels[v].store (peakOf (shifterOutput.data(), numSamples), std::memory_order_relaxed);
+
+        if (! muted[v])
+        {
+            juce::FloatVectorOperations::add (wet.data(), shifterOutput.data(), numSamples);
+            ++active;
+        }
+    }
+
+    const float mix = params.dryWetValue->load() / 100.0f;
+    const float dryGain = tuvo::params::isOn (params.hearMeValue->load()) ? 1.0f : std::cos (mix * halfPi);
+    const float wetGain = active > 0 ? std::sin (mix * halfPi) / (float) active : 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        wetFade = wetFade < fadeTarget ? std::min (wetFade + fadeStep, fadeTarget)
+                                       : std::max (wetFade - fadeStep, fadeTarget);
+
+        const float d = dry[(size_t) i];
+        const float y = d * (1.0f - wetFade) + wetFade * (dryGain * d + wetGain * wet[(size_t) i]);
+        channel[i] = std::clamp (y, -1.0f, 1.0f);
+    }
+}
+
+//==============================================================================
+tuvo::MidiLearnEngine::Snapshot ChordwellPluginAudioProcessor::captureCurrentSnapshot() const noexcept
+{
+    Snapshot snapshot;
+
+    for (size_t v = 0; v < snapshot.intervals.size(); ++v)
+    {
+        snapshot.intervals[v] = (std::int8_t) tuvo::params::roundInterval (params.intervalValues[v]->load());
+        snapshot.mutes[v] = tuvo::params::isOn (params.muteValues[v]->load());
+    }
+
+    return snapshot;
+}
+
+void ChordwellPluginAudioProcessor::applySnapshot (const Snapshot& snapshot) noexcept
+{
+    for (size_t v = 0; v < snapshot.intervals.size(); ++v)
+    {
+        auto* interval = params.intervalParameters[v];
+        if (interval->get() != snapshot.intervals[v])
+            interval->setValueNotifyingHost (interval->convertTo0to1 ((float) snapshot.intervals[v]));
+
+        auto* mute = params.muteParameters[v];
+        if (mute->get() != snapshot.mutes[v])
+            mute->setValueNotifyingHost (snapshot.mutes[v] ? 1.0f : 0.0f);
+    }
+}
+
+void ChordwellPluginAudioProcessor::performGlobalSyncIfNeeded()
+{
+    const int revision = learnEngine.getRevision();
+
+    if (! mappingsDirty.exchange (false) && revision == lastSyncedRevision.load())
+        return;
+
+    lastSyncedRevision = revision;
+
+    if (globalMappingFile == juce::File())
+        return;
+
+    // Failures are silent: the same list is written again after its next change.
+    globalMappingFile.getParentDirectory().createDirectory();
+    globalMappingFile.replaceWithText (learnEngine.serialize(), false, false, "\n");
+}
+
 //==============================================================================
 void ChordwellPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = apvts.copyState();
+    auto state = apvts.copyState();
+    state.setProperty ("midiLearnTable", juce::String (learnEngine.serialize()), nullptr);
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -134,6 +408,15 @@ void ChordwellPluginAudioProcessor::setStateInformation (const void* data, int s
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (tree.hasProperty ("midiLearnTable"))
+    {
+        learnEngine.deserialize (tree.getProperty ("midiLearnTable").toString().toStdString());
+        lastSyncedRevision = learnEngine.getRevision();
+        mappingsDirty = false;
+        tree.removeProperty ("midiLearnTable", nullptr);
+    }
+
     const bool hasHearMe = tree.getChildWithProperty ("id", tuvo::params::hearMe).isValid();
 
     apvts.replaceState (tree);

@@ -3,6 +3,8 @@
 #include "DelayLineShifter.h"
 #include "EngineStatus.h"
 #include "Parameters.h"
+#include "learn/MidiLearnEngine.h"
+#include "platform/PlatformPaths.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -20,8 +22,10 @@
 class ChordwellPluginAudioProcessor final : public juce::AudioProcessor
 {
 public:
-    /** Message thread. */
-    ChordwellPluginAudioProcessor();
+    /** Builds the parameters and loads the learned mappings from the shared mapping
+        file, which later changes are written back to. An empty file means no shared
+        file: nothing is read or written. Message thread. */
+    explicit ChordwellPluginAudioProcessor (juce::File sharedMappingFile = tuvo::platform::sharedMappingFile());
     ~ChordwellPluginAudioProcessor() override;
 
     //==============================================================================
@@ -64,6 +68,21 @@ public:
         exchanging them with false. Any thread. */
     tuvo::EngineStatus& getStatus() noexcept { return status; }
 
+    /** The MIDI learn engine holding the learned mappings. */
+    tuvo::MidiLearnEngine& getLearnEngine() noexcept { return learnEngine; }
+
+    /** The four voices' current intervals and mutes. Any thread. */
+    tuvo::MidiLearnEngine::Snapshot captureCurrentSnapshot() const noexcept;
+    /** Sets the voice parameters that differ from the snapshot, notifying the host.
+        Audio or message thread. */
+    void applySnapshot (const tuvo::MidiLearnEngine::Snapshot& snapshot) noexcept;
+
+    /** The shared mapping file this processor reads at construction and writes. */
+    const juce::File& getGlobalMappingFile() const noexcept { return globalMappingFile; }
+    /** Writes the mapping list to the shared file when it changed since the last write.
+        Message thread (the editor's timer, and after deleting or clearing mappings). */
+    void performGlobalSyncIfNeeded();
+
     /** The voices built by the last prepareToPlay: 4, or 0 before it and after release. */
     int getNumVoices() const noexcept { return (int) shifters.size(); }
     /** The size in samples of each voice scratch buffer. */
@@ -77,16 +96,29 @@ public:
 private:
     static BusesProperties makeBusesProperties (bool standalone);
 
+    void handleMidi (const juce::MidiBuffer& midiMessages) noexcept;
+    void handleControlChange (int channel, int controller, int value) noexcept;
+    void processVoices (float* channel, int numSamples) noexcept;
+    void delayDry (const float* input, float* output, int numSamples) noexcept;
+
     const bool createdByStandalone;
+    const juce::File globalMappingFile;
     tuvo::EngineStatus status;
     tuvo::params::References params { apvts };
+
+    tuvo::MidiLearnEngine learnEngine;
+    std::atomic<bool> mappingsDirty { false };
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> inputGainSmoothed { 1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> outputGainSmoothed { 1.0f };
 
+    std::atomic<int> lastSyncedRevision { 0 };
+
     std::vector<std::unique_ptr<tuvo::DelayLineShifter>> shifters;
     std::vector<float> shifterInput;
     std::vector<float> shifterOutput;
+    std::vector<float> dry; // the block's latency-aligned dry copy
+    std::vector<float> wet; // the block's sum of unmuted voices
 
     float wetFade = 1.0f;
     bool wasBypassed = false;

@@ -168,13 +168,12 @@ TEST (PluginProcessor, EveryPrepareBuildsExactlyFourVoicesAndReleaseDropsThem)
     EXPECT_EQ (processor.getScratchSize(), 0);
 }
 
-TEST (PluginProcessor, BlocksPassThroughBothGainsToEveryOutput)
+TEST (PluginProcessor, UnpreparedBlocksPassThroughBothGainsToEveryOutput)
 {
     test::ScopedWrapperType standalone (juce::AudioProcessor::wrapperType_Standalone);
-    ChordwellPluginAudioProcessor processor;
+    ChordwellPluginAudioProcessor processor (juce::File {});
     test::setParameter (processor.apvts, "INPUT_GAIN", -6.0f);
     test::setParameter (processor.apvts, "OUTPUT_GAIN", 12.0f);
-    processor.prepareToPlay (48000.0, 256);
 
     const auto input = test::sine (440.0, 48000.0, 256, 0.25f);
     juce::AudioBuffer<float> buffer (2, 256);

@@ -67,6 +67,24 @@ float peak (const std::vector<float>& samples, int start, int end)
     return result;
 }
 
+double toneAmplitude (const std::vector<float>& samples, int start, int end, double frequency, double sampleRate)
+{
+    const double w = 2.0 * M_PI * frequency / sampleRate;
+    const double coefficient = 2.0 * std::cos (w);
+    double s1 = 0.0, s2 = 0.0;
+
+    for (int i = start; i < end; ++i)
+    {
+        const double s0 = samples[(size_t) i] + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+
+    const double real = s1 - s2 * std::cos (w);
+    const double imag = s2 * std::sin (w);
+    return 2.0 * std::sqrt (real * real + imag * imag) / (end - start);
+}
+
 double centsBetween (double a, double b)
 {
     return 1200.0 * std::log2 (a / b);

@@ -17,6 +17,9 @@ double measureFrequency (const std::vector<float>& samples, int start, int end, 
 /** The largest absolute sample in [start, end). */
 float peak (const std::vector<float>& samples, int start, int end);
 
+/** The amplitude of the frequency's component in samples [start, end) (Goertzel). */
+double toneAmplitude (const std::vector<float>& samples, int start, int end, double frequency, double sampleRate);
+
 /** Cents between two frequencies: 1200 log2(a / b). */
 double centsBetween (double a, double b);
 } // namespace tuvo::test

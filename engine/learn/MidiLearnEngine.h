@@ -1,0 +1,133 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tuvo
+{
+/*  MIDI learn: a list of mappings from a trigger (a note-on or a control change on one
+    channel) to a chord snapshot of the four voices.
+
+    The audio thread asks handleTrigger() and findMapping() for every counted MIDI
+    message; the message thread reads, deletes, clears and (de)serialises the list.
+    The list is guarded by a spin flag that either side holds only for a search, an
+    append, a copy or a swap. Arming and the revision counter are lock-free atomics.
+*/
+class MidiLearnEngine final
+{
+public:
+    /** What triggers a mapping. */
+    struct Trigger
+    {
+        enum Kind : std::uint8_t
+        {
+            note = 0,
+            controlChange = 1
+        };
+
+        std::uint8_t kind = note;
+        std::uint8_t channel = 1; // 1..16
+        std::uint8_t number = 0;  // note or controller number 0..127
+
+        bool operator== (const Trigger& other) const noexcept
+        {
+            return kind == other.kind && channel == other.channel && number == other.number;
+        }
+    };
+
+    /** The four voices' intervals (semitones) and mutes, A..D. The default equals the
+        processor's parameter defaults. */
+    struct Snapshot
+    {
+        std::array<std::int8_t, 4> intervals { 0, 0, 0, 0 };
+        std::array<bool, 4> mutes { true, true, true, true };
+
+        bool operator== (const Snapshot& other) const noexcept
+        {
+            return intervals == other.intervals && mutes == other.mutes;
+        }
+    };
+
+#pragma pack(push, 1)
+    struct Mapping
+    {
+        Trigger trigger;
+        Snapshot snapshot;
+    };
+#pragma pack(pop)
+
+    static_assert (sizeof (Trigger) == 3 && sizeof (Snapshot) == 8 && sizeof (Mapping) == 11);
+
+    /** The engine's answer to a trigger. */
+    struct HandleResult
+    {
+        bool learned = false;
+        bool recall = false;
+        bool liveControl = false;
+        Snapshot snapshot;
+    };
+
+    /** Room kept in the list so that learning on the audio thread does not reallocate
+        in normal use. */
+    static constexpr size_t reservedMappings = 512;
+
+    MidiLearnEngine();
+
+    //==============================================================================
+    /** Learns the trigger with the current chord when armed (disarming; replaces an
+        existing mapping of the trigger), otherwise looks it up for a recall.
+        Audio thread. */
+    HandleResult handleTrigger (const Trigger& trigger, const Snapshot& current) noexcept;
+
+    /** The snapshot of the first mapping with the trigger, if any. Audio thread. */
+    std::optional<Snapshot> findMapping (const Trigger& trigger) const noexcept;
+
+    //==============================================================================
+    /** Learning armed. Any thread. */
+    bool isArmed() const noexcept { return armed.load(); }
+    /** The Learn button: arms, or disarms when armed. Message thread. */
+    void toggleArmed() noexcept;
+    /** Arms or disarms. Message thread. */
+    void setArmed (bool shouldBeArmed) noexcept { armed.store (shouldBeArmed); }
+
+    /** A copy of the list, in learning order. Message thread. */
+    std::vector<Mapping> getMappings() const;
+    /** Counts every change of the list (learn, delete, clear, load). Any thread. */
+    int getRevision() const noexcept { return revision.load(); }
+
+    /** Erases the first mapping with the trigger; counts a revision either way.
+        Message thread. */
+    void removeMapping (const Trigger& trigger);
+    /** Erases every mapping and disarms. Message thread. */
+    void clearAll();
+
+    //==============================================================================
+    /** The text form: "TUVOMAP v1", then one line per mapping. Message thread. */
+    std::string serialize() const;
+    /** Replaces the list with the mappings of a text form; returns how many it holds.
+        Text that is empty or lacks the header changes nothing and returns 0.
+        Message thread. */
+    int deserialize (const std::string& text);
+
+    /** "Ch 1  C4" for a note, "Ch 16  CC 11" for a control change. */
+    static juce::String describeTrigger (const Trigger& trigger);
+
+private:
+    class ScopedSpin;
+
+    std::vector<Mapping> mappings;
+    std::atomic<bool> armed { false };
+    std::atomic<int> revision { 0 };
+    mutable std::atomic<bool> lock { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiLearnEngine)
+};
+
+static_assert (std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+} // namespace tuvo
