@@ -382,7 +382,8 @@ void ChordwellPluginAudioProcessor::performGlobalSyncIfNeeded()
 
     lastSyncedRevision = revision;
 
-    if (globalMappingFile == juce::File())
+    // A folder standing where the file belongs is the user's, not ours to replace.
+    if (globalMappingFile == juce::File() || globalMappingFile.isDirectory())
         return;
 
     // Failures are silent: the same list is written again after its next change.

@@ -1,0 +1,191 @@
+#include "engine/learn/MidiLearnEngine.h"
+
+#include <gtest/gtest.h>
+
+namespace tuvo
+{
+namespace
+{
+using Trigger = MidiLearnEngine::Trigger;
+using Snapshot = MidiLearnEngine::Snapshot;
+
+Trigger note (int channel, int number) { return { Trigger::note, (std::uint8_t) channel, (std::uint8_t) number }; }
+Trigger cc (int channel, int number) { return { Trigger::controlChange, (std::uint8_t) channel, (std::uint8_t) number }; }
+
+Snapshot chord (std::array<std::int8_t, 4> intervals, std::array<bool, 4> mutes)
+{
+    Snapshot s;
+    s.intervals = intervals;
+    s.mutes = mutes;
+    return s;
+}
+} // namespace
+
+//==============================================================================
+TEST (MidiLearnEngine, LearningStoresTheChordOnceAndDisarms)
+{
+    MidiLearnEngine engine;
+    const auto first = chord ({ 4, 7, 0, 0 }, { false, false, true, true });
+    const auto second = chord ({ -5, 12, 3, 0 }, { false, true, false, true });
+
+    engine.toggleArmed();
+    const auto learned = engine.handleTrigger (note (1, 60), first);
+    EXPECT_TRUE (learned.learned);
+    EXPECT_FALSE (learned.recall);
+    EXPECT_FALSE (learned.liveControl);
+    EXPECT_FALSE (engine.isArmed());
+    EXPECT_EQ (engine.getRevision(), 1);
+
+    // The same trigger learned again replaces its chord.
+    engine.toggleArmed();
+    engine.handleTrigger (note (1, 60), second);
+    ASSERT_EQ (engine.getMappings().size(), 1u);
+    EXPECT_EQ (engine.getMappings()[0].snapshot, second);
+    EXPECT_EQ (engine.getRevision(), 2);
+
+    const auto recalled = engine.handleTrigger (note (1, 60), first);
+    EXPECT_TRUE (recalled.recall);
+    EXPECT_EQ (recalled.snapshot, second);
+
+    const auto other = engine.handleTrigger (note (2, 60), first);
+    EXPECT_FALSE (other.recall);
+    EXPECT_TRUE (other.liveControl);
+    EXPECT_EQ (engine.getRevision(), 2) << "recalls change nothing";
+}
+
+TEST (MidiLearnEngine, ArmingRemovingAndClearing)
+{
+    MidiLearnEngine engine;
+    engine.toggleArmed();
+    EXPECT_TRUE (engine.isArmed());
+    engine.toggleArmed();
+    EXPECT_FALSE (engine.isArmed());
+
+    for (const auto& t : { note (1, 60), cc (1, 11), note (2, 60) })
+    {
+        engine.setArmed (true);
+        engine.handleTrigger (t, {});
+    }
+    ASSERT_EQ (engine.getMappings().size(), 3u);
+
+    engine.removeMapping (cc (1, 11));
+    const auto rest = engine.getMappings();
+    ASSERT_EQ (rest.size(), 2u);
+    EXPECT_EQ (rest[0].trigger, note (1, 60));
+    EXPECT_EQ (rest[1].trigger, note (2, 60));
+
+    const int revision = engine.getRevision();
+    engine.removeMapping (cc (9, 9));
+    EXPECT_EQ (engine.getRevision(), revision + 1) << "removing an absent trigger still counts";
+
+    engine.setArmed (true);
+    engine.clearAll();
+    EXPECT_TRUE (engine.getMappings().empty());
+    EXPECT_FALSE (engine.isArmed());
+    EXPECT_EQ (engine.getRevision(), revision + 2);
+    EXPECT_FALSE (engine.findMapping (note (1, 60)).has_value());
+}
+
+TEST (MidiLearnEngine, DescribesTriggers)
+{
+    EXPECT_EQ (MidiLearnEngine::describeTrigger (note (1, 60)), "Ch 1  C4");
+    EXPECT_EQ (MidiLearnEngine::describeTrigger (note (1, 0)), "Ch 1  C-1");
+    EXPECT_EQ (MidiLearnEngine::describeTrigger (note (10, 127)), "Ch 10  G9");
+    EXPECT_EQ (MidiLearnEngine::describeTrigger (note (2, 61)), "Ch 2  C#4");
+    EXPECT_EQ (MidiLearnEngine::describeTrigger (cc (16, 11)), "Ch 16  CC 11");
+}
+
+//==============================================================================
+TEST (MappingText, SerializesOneLinePerMappingAfterTheHeader)
+{
+    MidiLearnEngine engine;
+    EXPECT_EQ (engine.serialize(), "TUVOMAP v1\n");
+
+    engine.setArmed (true);
+    engine.handleTrigger (cc (1, 11), chord ({ 4, 7, -5, 0 }, { false, false, false, true }));
+    engine.setArmed (true);
+    engine.handleTrigger (note (16, 127), chord ({ -24, 24, 0, 1 }, { true, true, true, true }));
+
+    EXPECT_EQ (engine.serialize(), "TUVOMAP v1\n"
+                                   "cc 1 11 4 7 -5 0 0 0 0 1\n"
+                                   "note 16 127 -24 24 0 1 1 1 1 1\n");
+
+    MidiLearnEngine copy;
+    EXPECT_EQ (copy.deserialize (engine.serialize()), 2);
+    EXPECT_EQ (copy.serialize(), engine.serialize());
+}
+
+TEST (MappingText, ParsingCases)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        int count;
+        std::vector<MidiLearnEngine::Mapping> expected;
+    };
+
+    const Case cases[] = {
+        { "one note line", "TUVOMAP v1\nnote 1 60 4 7 0 0 0 0 1 1\n", 1,
+          { { note (1, 60), chord ({ 4, 7, 0, 0 }, { false, false, true, true }) } } },
+        { "values clamped", "TUVOMAP v1\ncc 20 200 -30 30 0 0 5 0 0 0\n", 1,
+          { { cc (16, 127), chord ({ -24, 24, 0, 0 }, { true, false, false, false }) } } },
+        { "channel below range", "TUVOMAP v1\nnote 0 -4 0 0 0 0 0 0 0 0", 1,
+          { { note (1, 0), chord ({ 0, 0, 0, 0 }, { false, false, false, false }) } } },
+        { "unknown kind is a control change", "TUVOMAP v1\npitch 2 5 1 2 3 4 0 1 0 1\n", 1,
+          { { cc (2, 5), chord ({ 1, 2, 3, 4 }, { false, true, false, true }) } } },
+        { "a missing field skips only that line",
+          "TUVOMAP v1\nnote 1 60 1 1 1 1 0 0 0 0\ncc 1 11 4 7 -5 0 0 0 0\nnote 1 62 2 2 2 2 1 1 1 1\n", 2,
+          { { note (1, 60), chord ({ 1, 1, 1, 1 }, { false, false, false, false }) },
+            { note (1, 62), chord ({ 2, 2, 2, 2 }, { true, true, true, true }) } } },
+        { "CRLF line ends", "TUVOMAP v1\r\ncc 1 12 0 7 0 0 1 0 1 1\r\nnote 3 40 -12 0 0 0 0 1 1 1\r\n", 2,
+          { { cc (1, 12), chord ({ 0, 7, 0, 0 }, { true, false, true, true }) },
+            { note (3, 40), chord ({ -12, 0, 0, 0 }, { false, true, true, true }) } } },
+        { "duplicates kept in order", "TUVOMAP v1\ncc 1 11 1 0 0 0 0 0 0 0\ncc 1 11 2 0 0 0 0 0 0 0\n", 2,
+          { { cc (1, 11), chord ({ 1, 0, 0, 0 }, { false, false, false, false }) },
+            { cc (1, 11), chord ({ 2, 0, 0, 0 }, { false, false, false, false }) } } },
+        { "blank and garbage lines skipped", "TUVOMAP v1\n\n# comment\nnote 1 1 0 0 0 0 0 0 0 0\n", 1,
+          { { note (1, 1), chord ({ 0, 0, 0, 0 }, { false, false, false, false }) } } },
+        { "header only clears", "TUVOMAP v1\n", 0, {} },
+        { "header without line end clears", "TUVOMAP v1", 0, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        MidiLearnEngine engine;
+        engine.setArmed (true);
+        engine.handleTrigger (note (5, 5), {}); // something to replace
+        const int revision = engine.getRevision();
+
+        EXPECT_EQ (engine.deserialize (c.text), c.count) << c.name;
+        EXPECT_EQ (engine.getRevision(), revision + 1) << c.name;
+
+        const auto mappings = engine.getMappings();
+        ASSERT_EQ (mappings.size(), c.expected.size()) << c.name;
+        for (size_t i = 0; i < mappings.size(); ++i)
+        {
+            EXPECT_EQ (mappings[i].trigger, c.expected[i].trigger) << c.name << " #" << i;
+            EXPECT_EQ (mappings[i].snapshot, c.expected[i].snapshot) << c.name << " #" << i;
+        }
+    }
+
+    // A first duplicate wins every lookup.
+    MidiLearnEngine engine;
+    engine.deserialize (cases[6].text);
+    EXPECT_EQ (engine.findMapping (cc (1, 11))->intervals[0], 1);
+}
+
+TEST (MappingText, TextWithoutTheHeaderChangesNothing)
+{
+    for (const std::string text : { "", "note 1 60 4 7 0 0 0 0 1 1\n", "tuvomap v1\n", "TUVOMAP v2\nnote 1 1 0 0 0 0 0 0 0 0\n" })
+    {
+        MidiLearnEngine engine;
+        engine.setArmed (true);
+        engine.handleTrigger (note (1, 60), {});
+
+        EXPECT_EQ (engine.deserialize (text), 0) << text;
+        EXPECT_EQ (engine.getRevision(), 1) << text;
+        EXPECT_EQ (engine.getMappings().size(), 1u) << text;
+    }
+}
+} // namespace tuvo

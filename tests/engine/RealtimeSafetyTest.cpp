@@ -1,0 +1,68 @@
+#include "engine/PluginProcessor.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/ProcessorFixtures.h"
+#include "tests/support/Signals.h"
+
+#include <gtest/gtest.h>
+
+namespace tuvo
+{
+TEST (RealtimeSafety, ProcessBlockNeverAllocatesAfterPrepare)
+{
+    using juce::MidiMessage;
+    test::ScopedWrapperType standalone (juce::AudioProcessor::wrapperType_Standalone);
+    ChordwellPluginAudioProcessor processor (juce::File {});
+    constexpr int blockSize = 256;
+    processor.prepareToPlay (48000.0, blockSize);
+
+    // Every block's MIDI is built before counting starts; the test then plays a host.
+    struct Step
+    {
+        std::vector<MidiMessage> midi;
+        bool armBefore = false;
+    };
+    const std::vector<Step> script = {
+        { { MidiMessage::controllerEvent (1, 12, 71) } },                     // live control leaves bypass
+        { { MidiMessage::controllerEvent (1, 13, 100) }, true },              // learned
+        { { MidiMessage::noteOn (1, 60, (juce::uint8) 90) }, true },          // learned
+        { { MidiMessage::controllerEvent (1, 12, 40) } },                     // moves B
+        { { MidiMessage::noteOn (1, 60, (juce::uint8) 90) } },                // recalled
+        { { MidiMessage::controllerEvent (1, 13, 127) } },                    // recalled
+        { { MidiMessage::controllerEvent (2, 11, 64), MidiMessage::controllerEvent (2, 12, 64) } }, // unison: bypass
+        { { MidiMessage::controllerEvent (2, 14, 90) } },                     // back in, warm-up
+        { { MidiMessage::noteOn (3, 1, (juce::uint8) 1), MidiMessage::noteOff (3, 1) } },
+    };
+
+    std::vector<juce::MidiBuffer> midiBuffers (script.size());
+    for (size_t i = 0; i < script.size(); ++i)
+        for (const auto& m : script[i].midi)
+            midiBuffers[i].addEvent (m, 0);
+
+    const auto input = test::noise (blockSize, 1, 0.5f);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    processor.apvts.getParameter ("MUTE_B")->setValueNotifyingHost (0.0f);
+    processor.apvts.getParameter ("MUTE_D")->setValueNotifyingHost (0.0f);
+
+    size_t allocations = 0;
+    for (int round = 0; round < 40; ++round)
+    {
+        for (size_t i = 0; i < script.size(); ++i)
+        {
+            if (script[i].armBefore)
+                processor.getLearnEngine().setArmed (true);
+
+            buffer.copyFrom (0, 0, input.data(), blockSize);
+            buffer.clear (1, 0, blockSize);
+            auto midi = midiBuffers[i];
+
+            test::ScopedAllocationCounter counter;
+            processor.processBlock (buffer, midi);
+            allocations += counter.getCount();
+        }
+    }
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (processor.getLearnEngine().getMappings().size(), 2u);
+    EXPECT_GT (processor.getStatus().voiceLevels[1].load(), 0.0f);
+}
+} // namespace tuvo
