@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <vector>
+
+namespace tuvo::render
+{
+/** The output sample format. */
+enum class SampleFormat
+{
+    int16,
+    int24,
+    float32
+};
+
+/** What one run of chordwell-render does. */
+struct RenderOptions
+{
+    juce::File input;
+    juce::File output;
+    std::vector<int> voices;        // intervals of voices A.. in order; listed voices are unmuted
+    float mixPercent = 50.0f;       // "DRYWET"
+    bool hearMe = true;             // "HEAR_ME"
+    float inputGainDb = 0.0f;       // "INPUT_GAIN"
+    float outputGainDb = 0.0f;      // "OUTPUT_GAIN"
+    juce::File midiFile;            // empty: no MIDI
+    juce::File mappingsFile;        // empty: start with no mappings
+    int blockSize = 128;
+    bool rawLatency = false;
+    SampleFormat format = SampleFormat::int24;
+};
+
+/** The result of reading the command line: options, a request for help, or a one-line
+    error naming the problem. */
+struct ParsedCommandLine
+{
+    std::optional<RenderOptions> options;
+    bool helpRequested = false;
+    juce::String error;
+};
+
+/** The text --help prints. */
+juce::String usageText();
+
+/** Reads the arguments (without the program name). Values out of range or malformed are
+    errors, never clamped. Relative paths are taken from the working directory. */
+ParsedCommandLine parseCommandLine (const juce::StringArray& arguments);
+} // namespace tuvo::render
