@@ -1,5 +1,7 @@
 #include "DelayLineShifter.h"
 
+#include "SpliceSearch.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,13 +11,6 @@ namespace
 {
 constexpr double minimumDelay = 4.0;
 constexpr double smoothing = 0.005;
-constexpr double jumpOffset = 0.12;
-constexpr double searchHalfWidth = 0.25;
-constexpr int searchMargin = 2;
-constexpr int coarseStep = 4;
-constexpr int fineRadius = 3;
-constexpr double energyFloor = 1e-12;
-constexpr double initialBestScore = -1e18;
 constexpr int shortestCrossfade = 16;
 } // namespace
 
@@ -68,88 +63,18 @@ double DelayLineShifter::cubicRead (double position) const noexcept
     return ((c3 * t + c2) * t + c1) * t + y0;
 }
 
-float DelayLineShifter::linearRead (double position) const noexcept
-{
-    const double floored = std::floor (position);
-    const int i = (int) floored;
-    const double t = position - floored;
-
-    const double y0 = buffer[(size_t) (i & bufferMask)];
-    const double y1 = buffer[(size_t) ((i + 1) & bufferMask)];
-    return (float) (y0 + (y1 - y0) * t);
-}
-
-double DelayLineShifter::scoreCandidate (double w, int candidateDelay, double referenceEnergy) const noexcept
-{
-    const double start = w - candidateDelay;
-    double cross = 0.0;
-    double energy = 0.0;
-
-    for (int k = 0; k < referenceLength; ++k)
-    {
-        const double c = linearRead (start - (referenceLength - 1 - k) * ratio);
-        cross += (double) reference[(size_t) k] * c;
-        energy += c * c;
-    }
-
-    return cross / std::sqrt ((energyFloor + energy) * referenceEnergy);
-}
-
 void DelayLineShifter::splice (double w) noexcept
 {
-    const double n = windowLength;
-    const int m = crossfadeLength;
     const double d = delay;
-    const double r = w - d;
-
     fadeDelay = d;
 
-    const double target = ratio > 1.0 ? n - jumpOffset * n
-                                      : minimumDelay + m + jumpOffset * n;
+    const int best = splice::chooseDelay ({ buffer.data(), bufferMask, w, d, ratio, windowLength, crossfadeLength });
 
-    double referenceEnergy = energyFloor;
-    for (int k = 0; k < referenceLength; ++k)
-    {
-        const float value = linearRead (r - (referenceLength - 1 - k) * ratio);
-        reference[(size_t) k] = value;
-        referenceEnergy += (double) value * value;
-    }
-
-    const int lo = (int) std::max (minimumDelay + m + searchMargin, target - searchHalfWidth * n);
-    const int hi = (int) std::min (n - searchMargin, target + searchHalfWidth * n);
-
-    int best = (int) target;
-    double bestScore = initialBestScore;
-
-    for (int candidate = lo; candidate <= hi; candidate += coarseStep)
-    {
-        const double score = scoreCandidate (w, candidate, referenceEnergy);
-        if (score > bestScore)
-        {
-            best = candidate;
-            bestScore = score;
-        }
-    }
-
-    const int coarseWinner = best;
-    const int fineEnd = std::min (hi, coarseWinner + fineRadius);
-
-    for (int candidate = std::max (lo, coarseWinner - fineRadius); candidate <= fineEnd; ++candidate)
-    {
-        if (candidate == coarseWinner)
-            continue;
-
-        const double score = scoreCandidate (w, candidate, referenceEnergy);
-        if (score > bestScore)
-        {
-            best = candidate;
-            bestScore = score;
-        }
-    }
-
+    // The old head needs (d - 4) / |1 - ratio| samples to reach the guard; a fast head
+    // gets a crossfade that short, never under 16 samples nor over the nominal length.
     const double speed = std::abs (1.0 - ratio);
-    fadeLength = speed > 1.0 ? (int) std::min (std::max ((d - minimumDelay) / speed, (double) shortestCrossfade), (double) m)
-                             : m;
+    fadeLength = speed > 1.0 ? (int) std::min (std::max ((d - minimumDelay) / speed, (double) shortestCrossfade), (double) crossfadeLength)
+                             : crossfadeLength;
     fadePos = 1;
     delay = best;
 }

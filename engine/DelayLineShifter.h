@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <vector>
 
 namespace tuvo
@@ -57,14 +56,9 @@ public:
     /** The length in samples of the running (or last) crossfade. */
     int getFadeLength() const noexcept { return fadeLength; }
 
-    //==============================================================================
-    static constexpr int referenceLength = 220;
-
 private:
     double cubicRead (double position) const noexcept;
-    float linearRead (double position) const noexcept;
     void splice (double writePosition) noexcept;
-    double scoreCandidate (double writePosition, int candidateDelay, double referenceEnergy) const noexcept;
 
     double sampleRate = 0.0;
     int windowLength = 0;
@@ -79,7 +73,5 @@ private:
     int fadeLength = 0;
     double ratio = 1.0;
     double targetRatio = 1.0;
-
-    std::array<float, referenceLength> reference {};
 };
 } // namespace tuvo

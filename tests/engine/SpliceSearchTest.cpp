@@ -1,0 +1,159 @@
+#include "engine/SpliceSearch.h"
+#include "tests/support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace tuvo
+{
+namespace
+{
+/** The splice choice written straight from its formula, one read at a time. */
+int plainChoice (const splice::Frame& f)
+{
+    const auto read = [&] (double p) {
+        const int i = (int) std::floor (p);
+        const double t = p - std::floor (p);
+        const double y0 = f.buffer[i & f.bufferMask];
+        const double y1 = f.buffer[(i + 1) & f.bufferMask];
+        return (float) (y0 + (y1 - y0) * t);
+    };
+
+    const double n = f.windowLength, w = f.writePosition, r = w - f.delay;
+    const int m = f.crossfadeLength;
+    const double v = f.ratio > 1.0 ? n - 0.12 * n : 4 + m + 0.12 * n;
+
+    float ref[220];
+    double refSum = 0.0;
+    for (int k = 0; k < 220; ++k)
+    {
+        ref[k] = read (r - (219 - k) * f.ratio);
+        refSum += (double) ref[k] * ref[k];
+    }
+    const double eRef = 1e-12 + refSum;
+
+    const auto score = [&] (int d) {
+        double cross = 0.0, energy = 0.0;
+        for (int k = 0; k < 220; ++k)
+        {
+            const double c = read ((w - d) - (219 - k) * f.ratio);
+            cross += ref[k] * c;
+            energy += c * c;
+        }
+        return cross / std::sqrt ((1e-12 + energy) * eRef);
+    };
+
+    const int lo = (int) std::max (4.0 + m + 2, v - 0.25 * n);
+    const int hi = (int) std::min (n - 2, v + 0.25 * n);
+    int best = (int) v;
+    double bestScore = -1e18;
+
+    for (int d = lo; d <= hi; d += 4)
+        if (const double s = score (d); s > bestScore)
+            best = d, bestScore = s;
+
+    const int coarse = best;
+    for (int d = std::max (lo, coarse - 3); d <= std::min (hi, coarse + 3); ++d)
+        if (d != coarse)
+            if (const double s = score (d); s > bestScore)
+                best = d, bestScore = s;
+
+    return best;
+}
+
+struct Voice
+{
+    explicit Voice (double rate)
+        : windowLength ((int) (rate * 0.04)), crossfadeLength ((int) (rate * 0.006)), buffer (8192 * (rate > 50000 ? 2 : 1))
+    {
+    }
+
+    splice::Frame frame (double writePosition, double delay, double ratio) const
+    {
+        return { buffer.data(), (int) buffer.size() - 1, writePosition, delay, ratio, windowLength, crossfadeLength };
+    }
+
+    int windowLength, crossfadeLength;
+    std::vector<float> buffer;
+};
+} // namespace
+
+TEST (SpliceSearch, MatchesThePlainFormulaOnRandomBuffersRatiosAndPositions)
+{
+    std::mt19937 random (1234);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    int cases = 0;
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        Voice voice (rate);
+
+        for (int trial = 0; trial < 300; ++trial)
+        {
+            const float amplitude = trial % 10 == 0 ? 1e-6f : 0.8f;
+            voice.buffer = test::noise ((int) voice.buffer.size(), (unsigned) random(), amplitude);
+
+            const double ratio = std::pow (4.0, 2.0 * unit (random) - 1.0);
+            const double w = std::floor (unit (random) * (double) voice.buffer.size());
+            const double d = ratio > 1.0 ? 4.0 + voice.crossfadeLength - unit (random) * 3.0
+                                         : voice.windowLength + unit (random);
+            const auto frame = voice.frame (w, d, ratio);
+
+            const int expected = plainChoice (frame);
+            ASSERT_EQ (splice::chooseDelay (frame), expected) << rate << " trial " << trial << " ratio " << ratio;
+            ASSERT_EQ (splice::chooseDelayPortable (frame), expected) << rate << " trial " << trial;
+            ++cases;
+        }
+    }
+
+    EXPECT_EQ (cases, 900);
+
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    EXPECT_EQ (splice::usesAvx2(), (bool) __builtin_cpu_supports ("avx2")) << "the fast kernel is the one compared";
+#endif
+}
+
+TEST (SpliceSearch, MatchesThePlainFormulaOnSilenceAndPureSines)
+{
+    Voice voice (48000.0);
+
+    struct Case { const char* name; std::vector<float> signal; };
+    std::vector<Case> cases = { { "silence", std::vector<float> (8192, 0.0f) } };
+
+    for (const double frequency : { 100.0, 220.0, 440.0, 1000.0, 3000.0 })
+        cases.push_back ({ "sine", test::sine (frequency, 48000.0, 8192, 0.5f) });
+
+    // An exactly periodic table (period 96 samples): equal data behind several candidates.
+    std::vector<float> periodic (8192);
+    for (size_t i = 0; i < periodic.size(); ++i)
+        periodic[i] = (float) std::sin (2.0 * M_PI * (double) (i % 96) / 96.0);
+    cases.push_back ({ "periodic table", periodic });
+
+    for (const auto& c : cases)
+    {
+        voice.buffer = c.signal;
+        for (const double ratio : { 0.25, 0.5, 0.749, 1.0, 1.5, 2.0, 4.0 })
+        {
+            for (const double w : { 0.0, 1000.0, 5000.0, 8191.0 })
+            {
+                const double d = ratio > 1.0 ? 290.3 : 1920.6;
+                const auto frame = voice.frame (w, d, ratio);
+                const int expected = plainChoice (frame);
+                EXPECT_EQ (splice::chooseDelay (frame), expected) << c.name << " ratio " << ratio << " w " << w;
+                EXPECT_EQ (splice::chooseDelayPortable (frame), expected) << c.name << " ratio " << ratio << " w " << w;
+            }
+        }
+    }
+}
+
+TEST (SpliceSearch, SilenceChoosesTheLowEndOfTheRange)
+{
+    Voice voice (44100.0);
+    voice.buffer.assign (8192, 0.0f);
+    EXPECT_EQ (splice::chooseDelay (voice.frame (100.0, 266.0, 4.0)), 1111);
+    EXPECT_EQ (splice::chooseDelay (voice.frame (100.0, 1765.0, 0.25)), 270);
+}
+} // namespace tuvo
