@@ -20,5 +20,11 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 900
 
+bench:
+	@bash scripts/install-deps.sh --bench
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DCHORDWELL_BUILD_BENCHMARKS=ON > /dev/null
+	@cmake --build $(BUILD_DIR) --parallel $(JOBS) --target chordwell_bench
+	$(BUILD_DIR)/bench/chordwell_bench
+
 clean:
 	rm -rf $(BUILD_DIR)

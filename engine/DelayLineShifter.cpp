@@ -26,6 +26,7 @@ void DelayLineShifter::prepare (double newSampleRate)
 
     bufferMask = bufferSize - 1;
     buffer.assign ((size_t) bufferSize, 0.0f);
+    spliceScratch.assign ((size_t) splice::scratchSizeFor (windowLength), 0.0f);
     writePos = 0;
     delay = windowLength * 0.5;
     fadeDelay = 0.0;
@@ -46,16 +47,26 @@ void DelayLineShifter::reset() noexcept
     ratio = targetRatio;
 }
 
-double DelayLineShifter::cubicRead (double position) const noexcept
+namespace
 {
-    const double floored = std::floor (position);
-    const int i = (int) floored;
-    const double t = position - floored;
+/** floor() of a read position as an int, exactly (positions stay far inside int range). */
+inline int floorToInt (double position) noexcept
+{
+    const int i = (int) position;
+    return (double) i > position ? i - 1 : i;
+}
+} // namespace
 
-    const double ym1 = buffer[(size_t) ((i - 1) & bufferMask)];
-    const double y0 = buffer[(size_t) (i & bufferMask)];
-    const double y1 = buffer[(size_t) ((i + 1) & bufferMask)];
-    const double y2 = buffer[(size_t) ((i + 2) & bufferMask)];
+__attribute__ ((always_inline)) inline double DelayLineShifter::cubicRead (double position) const noexcept
+{
+    const int i = floorToInt (position);
+    const double t = position - i;
+    const float* b = buffer.data();
+
+    const double ym1 = b[(i - 1) & bufferMask];
+    const double y0 = b[i & bufferMask];
+    const double y1 = b[(i + 1) & bufferMask];
+    const double y2 = b[(i + 2) & bufferMask];
 
     const double c1 = 0.5 * (y1 - ym1);
     const double c2 = ym1 - 2.5 * y0 + 2.0 * y1 - 0.5 * y2;
@@ -68,7 +79,8 @@ void DelayLineShifter::splice (double w) noexcept
     const double d = delay;
     fadeDelay = d;
 
-    const int best = splice::chooseDelay ({ buffer.data(), bufferMask, w, d, ratio, windowLength, crossfadeLength });
+    const int best = splice::chooseDelay ({ buffer.data(), bufferMask, w, d, ratio, windowLength, crossfadeLength,
+                                            spliceScratch.data(), (int) spliceScratch.size() });
 
     // The old head needs (d - 4) / |1 - ratio| samples to reach the guard; a fast head
     // gets a crossfade that short, never under 16 samples nor over the nominal length.
@@ -81,10 +93,23 @@ void DelayLineShifter::splice (double w) noexcept
 
 void DelayLineShifter::process (const float* input, float* output, int numSamples) noexcept
 {
+    float* const b = buffer.data();
+    const double guard = minimumDelay + crossfadeLength;
+
+    // Once a smoothing step leaves the ratio unchanged it stays unchanged for the rest of
+    // the call (the target is fixed during it), so the step is skipped from then on.
+    bool gliding = true;
+
     for (int n = 0; n < numSamples; ++n)
     {
-        buffer[(size_t) writePos] = input[n];
-        ratio += (targetRatio - ratio) * smoothing;
+        b[writePos] = input[n];
+
+        if (gliding)
+        {
+            const double next = ratio + (targetRatio - ratio) * smoothing;
+            gliding = next != ratio;
+            ratio = next;
+        }
 
         const double step = 1.0 - ratio;
         delay += step;
@@ -96,7 +121,7 @@ void DelayLineShifter::process (const float* input, float* output, int numSample
         {
             out = cubicRead (w - delay);
 
-            if (delay < minimumDelay + crossfadeLength || delay > windowLength)
+            if (delay < guard || delay > windowLength)
                 splice (w);
         }
         else

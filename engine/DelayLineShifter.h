@@ -57,7 +57,7 @@ public:
     int getFadeLength() const noexcept { return fadeLength; }
 
 private:
-    double cubicRead (double position) const noexcept;
+    inline double cubicRead (double position) const noexcept;
     void splice (double writePosition) noexcept;
 
     double sampleRate = 0.0;
@@ -66,6 +66,7 @@ private:
     int bufferSize = 0;
     int bufferMask = 0;
     std::vector<float> buffer;
+    std::vector<float> spliceScratch;
     int writePos = 0;
     double delay = 0.0;
     double fadeDelay = 0.0;

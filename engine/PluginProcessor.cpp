@@ -334,15 +334,23 @@ void ChordwellPluginAudioProcessor::processVoices (float* channel, int numSample
     const float dryGain = tuvo::params::isOn (params.hearMeValue->load()) ? 1.0f : std::cos (mix * halfPi);
     const float wetGain = active > 0 ? std::sin (mix * halfPi) / (float) active : 0.0f;
 
-    for (int i = 0; i < numSamples; ++i)
+    const auto mixSample = [&] (int i, float fade) noexcept {
+        const float d = dry[(size_t) i];
+        const float y = d * (1.0f - fade) + fade * (dryGain * d + wetGain * wet[(size_t) i]);
+        channel[i] = std::clamp (y, -1.0f, 1.0f);
+    };
+
+    int i = 0;
+    for (; i < numSamples && wetFade != fadeTarget; ++i)
     {
         wetFade = wetFade < fadeTarget ? std::min (wetFade + fadeStep, fadeTarget)
                                        : std::max (wetFade - fadeStep, fadeTarget);
-
-        const float d = dry[(size_t) i];
-        const float y = d * (1.0f - wetFade) + wetFade * (dryGain * d + wetGain * wet[(size_t) i]);
-        channel[i] = std::clamp (y, -1.0f, 1.0f);
+        mixSample (i, wetFade);
     }
+
+    // Once the fade has arrived it stays put for the rest of the block.
+    for (const float fade = wetFade; i < numSamples; ++i)
+        mixSample (i, fade);
 }
 
 //==============================================================================

@@ -11,10 +11,13 @@ namespace tuvo
     samples around the jump target, then ±3 samples around the coarse winner; a later
     candidate must score strictly higher to win, so ties go to the earlier one.
 
-    The scores are computed several candidates at a time (with AVX2 where the processor
-    has it, chosen at run time), but every candidate's arithmetic is exactly the plain
-    formula's: the same double reads, the same sums in the same order, so the choice
-    never depends on the instruction set. Audio thread; never allocates.
+    Every candidate read position (w - D) - (219 - k) x ratio splits exactly into a
+    whole part and a fraction shared by all candidates, so all coarse scores can be
+    estimated at once in single precision from contiguous memory (with AVX2 or AVX-512
+    where the processor has them, chosen at run time). Only the candidates that the
+    estimate's proven error bound cannot rule out are then scored exactly, in double,
+    as the formula says. The choice is therefore exactly the formula's, whatever the
+    instruction set. Audio thread; never allocates.
 */
 namespace splice
 {
@@ -30,15 +33,23 @@ struct Frame
     double ratio = 1.0;            // the current transposition ratio
     int windowLength = 0;          // N: the maximum delay
     int crossfadeLength = 0;       // M: the nominal crossfade, also the guard above 4
+    float* scratch = nullptr;      // working memory of scratchSizeFor (windowLength) floats
+    int scratchSize = 0;           // its size; a smaller one (or none) makes the search slower
 };
+
+/** The scratch a frame needs for ratios up to 4 (floats). */
+int scratchSizeFor (int windowLength) noexcept;
 
 /** The delay to jump to. */
 int chooseDelay (const Frame& frame) noexcept;
 
-/** The same choice with the portable kernel only, whatever the processor offers. */
+/** The same choice with the portable estimate, whatever the processor offers. */
 int chooseDelayPortable (const Frame& frame) noexcept;
 
-/** True when chooseDelay runs the AVX2 kernel on this processor. */
-bool usesAvx2() noexcept;
+/** The same choice scoring every candidate exactly, without estimates. */
+int chooseDelayExhaustively (const Frame& frame) noexcept;
+
+/** True when chooseDelay estimates with AVX2 or AVX-512 on this processor. */
+bool usesVectorKernel() noexcept;
 } // namespace splice
 } // namespace tuvo

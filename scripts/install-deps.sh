@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Chordwell need.
+# Installs the Debian packages that building, running and testing Chordwell need
+# (with --bench, also those of the benchmark).
 # Idempotent: prints what it installs and does nothing when everything is present.
 set -euo pipefail
 
@@ -9,6 +10,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   jackd2 lilv-utils xvfb xdotool x11-utils python3 python3-xlib
 )
+
+# Benchmark-only libraries, compared side by side with Chordwell by `make bench`.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(libsoundtouch-dev librubberband-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -10,15 +10,20 @@ namespace tuvo
 {
 namespace
 {
-/** The splice choice written straight from its formula, one read at a time. */
+/** The splice choice written straight from its formula, one read at a time. A
+    candidate's read position (w - D) - (219 - k) x ratio is evaluated exactly: w - D is
+    whole, so its floor is (w - D) + floor (-offset) and its fraction -offset minus that. */
 int plainChoice (const splice::Frame& f)
 {
-    const auto read = [&] (double p) {
-        const int i = (int) std::floor (p);
-        const double t = p - std::floor (p);
+    const auto lerp = [&] (int i, double t) {
         const double y0 = f.buffer[i & f.bufferMask];
         const double y1 = f.buffer[(i + 1) & f.bufferMask];
         return (float) (y0 + (y1 - y0) * t);
+    };
+    const auto readAt = [&] (double p) { return lerp ((int) std::floor (p), p - std::floor (p)); };
+    const auto readCandidate = [&] (int wholeStart, double offset) {
+        const double whole = std::floor (-offset);
+        return lerp (wholeStart + (int) whole, -offset - whole);
     };
 
     const double n = f.windowLength, w = f.writePosition, r = w - f.delay;
@@ -29,7 +34,7 @@ int plainChoice (const splice::Frame& f)
     double refSum = 0.0;
     for (int k = 0; k < 220; ++k)
     {
-        ref[k] = read (r - (219 - k) * f.ratio);
+        ref[k] = readAt (r - (219 - k) * f.ratio);
         refSum += (double) ref[k] * ref[k];
     }
     const double eRef = 1e-12 + refSum;
@@ -38,7 +43,7 @@ int plainChoice (const splice::Frame& f)
         double cross = 0.0, energy = 0.0;
         for (int k = 0; k < 220; ++k)
         {
-            const double c = read ((w - d) - (219 - k) * f.ratio);
+            const double c = readCandidate ((int) w - d, (219 - k) * f.ratio);
             cross += ref[k] * c;
             energy += c * c;
         }
@@ -66,17 +71,20 @@ int plainChoice (const splice::Frame& f)
 struct Voice
 {
     explicit Voice (double rate)
-        : windowLength ((int) (rate * 0.04)), crossfadeLength ((int) (rate * 0.006)), buffer (8192 * (rate > 50000 ? 2 : 1))
+        : windowLength ((int) (rate * 0.04)), crossfadeLength ((int) (rate * 0.006)), buffer (8192 * (rate > 50000 ? 2 : 1)),
+          scratch ((size_t) splice::scratchSizeFor (windowLength))
     {
     }
 
-    splice::Frame frame (double writePosition, double delay, double ratio) const
+    splice::Frame frame (double writePosition, double delay, double ratio)
     {
-        return { buffer.data(), (int) buffer.size() - 1, writePosition, delay, ratio, windowLength, crossfadeLength };
+        return { buffer.data(), (int) buffer.size() - 1, writePosition, delay, ratio, windowLength, crossfadeLength,
+                 scratch.data(), (int) scratch.size() };
     }
 
     int windowLength, crossfadeLength;
     std::vector<float> buffer;
+    std::vector<float> scratch;
 };
 } // namespace
 
@@ -95,6 +103,11 @@ TEST (SpliceSearch, MatchesThePlainFormulaOnRandomBuffersRatiosAndPositions)
             const float amplitude = trial % 10 == 0 ? 1e-6f : 0.8f;
             voice.buffer = test::noise ((int) voice.buffer.size(), (unsigned) random(), amplitude);
 
+            // Now and then a loud burst beside quiet material, which widens the estimate's bounds.
+            if (trial % 7 == 3)
+                for (size_t i = 0; i < voice.buffer.size(); i += 97)
+                    voice.buffer[i] *= 1000.0f;
+
             const double ratio = std::pow (4.0, 2.0 * unit (random) - 1.0);
             const double w = std::floor (unit (random) * (double) voice.buffer.size());
             const double d = ratio > 1.0 ? 4.0 + voice.crossfadeLength - unit (random) * 3.0
@@ -104,6 +117,11 @@ TEST (SpliceSearch, MatchesThePlainFormulaOnRandomBuffersRatiosAndPositions)
             const int expected = plainChoice (frame);
             ASSERT_EQ (splice::chooseDelay (frame), expected) << rate << " trial " << trial << " ratio " << ratio;
             ASSERT_EQ (splice::chooseDelayPortable (frame), expected) << rate << " trial " << trial;
+            ASSERT_EQ (splice::chooseDelayExhaustively (frame), expected) << rate << " trial " << trial;
+
+            auto withoutScratch = frame;
+            withoutScratch.scratchSize = trial % 2 == 0 ? 0 : 64;
+            ASSERT_EQ (splice::chooseDelay (withoutScratch), expected) << rate << " trial " << trial << " (no scratch)";
             ++cases;
         }
     }
@@ -112,7 +130,8 @@ TEST (SpliceSearch, MatchesThePlainFormulaOnRandomBuffersRatiosAndPositions)
 
 #if defined(__x86_64__)
     __builtin_cpu_init();
-    EXPECT_EQ (splice::usesAvx2(), (bool) __builtin_cpu_supports ("avx2")) << "the fast kernel is the one compared";
+    EXPECT_EQ (splice::usesVectorKernel(), __builtin_cpu_supports ("avx512f") || __builtin_cpu_supports ("avx2"))
+        << "the fast kernel is the one compared";
 #endif
 }
 
@@ -144,6 +163,7 @@ TEST (SpliceSearch, MatchesThePlainFormulaOnSilenceAndPureSines)
                 const int expected = plainChoice (frame);
                 EXPECT_EQ (splice::chooseDelay (frame), expected) << c.name << " ratio " << ratio << " w " << w;
                 EXPECT_EQ (splice::chooseDelayPortable (frame), expected) << c.name << " ratio " << ratio << " w " << w;
+                EXPECT_EQ (splice::chooseDelayExhaustively (frame), expected) << c.name << " ratio " << ratio << " w " << w;
             }
         }
     }

@@ -1,0 +1,284 @@
+// Real-time factor (seconds of audio per CPU second) of the whole processBlock at
+// 48 kHz in 128-sample blocks, beside SoundTouch and Rubber Band (real-time mode) doing
+// the same four voices on the same input. Prints Google Benchmark's lines, then a table.
+
+#include "engine/PluginProcessor.h"
+#include "engine/SpliceSearch.h"
+
+#include <benchmark/benchmark.h>
+#include <rubberband/RubberBandStretcher.h>
+#include <soundtouch/SoundTouch.h>
+
+#include <chrono>
+#include <cmath>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <random>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 128;
+constexpr double blockSeconds = blockSize / sampleRate;
+
+/** A voice-like test signal: a 196 Hz tone with a few harmonics and a slow vibrato. */
+std::vector<float> makeInput (int numSamples)
+{
+    std::vector<float> out ((size_t) numSamples);
+    double phase = 0.0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double f = 196.0 * (1.0 + 0.01 * std::sin (2.0 * M_PI * 5.0 * i / sampleRate));
+        phase += 2.0 * M_PI * f / sampleRate;
+        out[(size_t) i] = (float) (0.3 * std::sin (phase) + 0.15 * std::sin (2.0 * phase) + 0.08 * std::sin (3.0 * phase));
+    }
+    return out;
+}
+
+const std::vector<float>& input()
+{
+    static const auto signal = makeInput ((int) sampleRate * 4);
+    return signal;
+}
+
+/** A prepared processor with the listed voices unmuted at their intervals. */
+std::unique_ptr<ChordwellPluginAudioProcessor> makeProcessor (const std::vector<int>& intervals)
+{
+    auto processor = std::make_unique<ChordwellPluginAudioProcessor> (juce::File {});
+    const auto set = [&] (const char* id, float value) {
+        auto* p = processor->apvts.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    };
+    for (size_t v = 0; v < 4; ++v)
+    {
+        set (tuvo::params::intervals[v], v < intervals.size() ? (float) intervals[v] : 0.0f);
+        set (tuvo::params::mutes[v], v < intervals.size() ? 0.0f : 1.0f);
+    }
+    set (tuvo::params::dryWet, 60.0f);
+    set (tuvo::params::hearMe, 1.0f);
+    processor->prepareToPlay (sampleRate, blockSize);
+    return processor;
+}
+
+/** Plays the input in blocks, round and round. */
+struct BlockFeeder
+{
+    juce::AudioBuffer<float> buffer { 1, blockSize };
+    juce::MidiBuffer midi;
+    size_t position = 0;
+
+    juce::AudioBuffer<float>& next()
+    {
+        const auto& in = input();
+        if (position + blockSize > in.size())
+            position = 0;
+        buffer.copyFrom (0, 0, in.data() + position, blockSize);
+        position += blockSize;
+        return buffer;
+    }
+};
+
+void chordwell (benchmark::State& state, std::vector<int> intervals)
+{
+    auto processor = makeProcessor (intervals);
+    BlockFeeder feeder;
+    for (int i = 0; i < 400; ++i) // past the first glides and splices
+        processor->processBlock (feeder.next(), feeder.midi);
+
+    for (auto _ : state)
+    {
+        processor->processBlock (feeder.next(), feeder.midi);
+        benchmark::DoNotOptimize (feeder.buffer.getReadPointer (0)[0]);
+    }
+
+    state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations() * blockSeconds, benchmark::Counter::kIsRate);
+    state.counters["latency_ms"] = processor->getLatencySamples() / sampleRate * 1000.0;
+}
+
+const std::vector<int> chord { 4, 7, -5, 12 };
+
+void soundTouchChord (benchmark::State& state)
+{
+    std::vector<std::unique_ptr<soundtouch::SoundTouch>> voices;
+    for (const int semitones : chord)
+    {
+        auto st = std::make_unique<soundtouch::SoundTouch>();
+        st->setSampleRate ((unsigned) sampleRate);
+        st->setChannels (1);
+        st->setPitchSemiTones (semitones);
+        voices.push_back (std::move (st));
+    }
+
+    BlockFeeder feeder;
+    std::vector<float> out (8192);
+
+    for (auto _ : state)
+    {
+        const float* block = feeder.next().getReadPointer (0);
+        for (auto& st : voices)
+        {
+            st->putSamples (block, blockSize);
+            while (st->receiveSamples (out.data(), (unsigned) out.size()) > 0)
+            {
+            }
+        }
+        benchmark::DoNotOptimize (out[0]);
+    }
+
+    state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations() * blockSeconds, benchmark::Counter::kIsRate);
+    state.counters["latency_ms"] = voices.front()->getSetting (SETTING_INITIAL_LATENCY) / sampleRate * 1000.0;
+}
+
+void rubberBandChord (benchmark::State& state)
+{
+    using RubberBand::RubberBandStretcher;
+    std::vector<std::unique_ptr<RubberBandStretcher>> voices;
+    for (const int semitones : chord)
+    {
+        auto rb = std::make_unique<RubberBandStretcher> ((size_t) sampleRate, 1, RubberBandStretcher::OptionProcessRealTime);
+        rb->setPitchScale (std::pow (2.0, semitones / 12.0));
+        rb->setMaxProcessSize (blockSize);
+        voices.push_back (std::move (rb));
+    }
+
+    BlockFeeder feeder;
+    std::vector<float> out (8192);
+    float* outPointer = out.data();
+
+    for (auto _ : state)
+    {
+        const float* block = feeder.next().getReadPointer (0);
+        for (auto& rb : voices)
+        {
+            rb->process (&block, blockSize, false);
+            while (rb->available() > 0)
+                rb->retrieve (&outPointer, std::min ((size_t) rb->available(), out.size()));
+        }
+        benchmark::DoNotOptimize (out[0]);
+    }
+
+    state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations() * blockSeconds, benchmark::Counter::kIsRate);
+    state.counters["latency_ms"] = (double) voices.front()->getLatency() / sampleRate * 1000.0;
+}
+
+/** The slowest single block of four voices at +24 over ten seconds of audio. */
+void worstBlock (benchmark::State& state)
+{
+    double worstMicroseconds = 0.0;
+    for (auto _ : state)
+    {
+        auto processor = makeProcessor ({ 24, 24, 24, 24 });
+        BlockFeeder feeder;
+        for (int i = 0; i < (int) (10.0 / blockSeconds); ++i)
+        {
+            auto& buffer = feeder.next();
+            const auto start = std::chrono::steady_clock::now();
+            processor->processBlock (buffer, feeder.midi);
+            const auto elapsed = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+            worstMicroseconds = std::max (worstMicroseconds, elapsed);
+        }
+    }
+    state.counters["worst_block_us"] = worstMicroseconds;
+    state.counters["budget_us"] = blockSeconds * 1e6;
+}
+
+void spliceSearch (benchmark::State& state, int (*choose) (const tuvo::splice::Frame&) noexcept)
+{
+    std::vector<float> buffer (8192);
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    for (auto& s : buffer)
+        s = noise (random);
+
+    std::vector<float> scratch ((size_t) tuvo::splice::scratchSizeFor (1920));
+    const tuvo::splice::Frame frame { buffer.data(), 8191, 4000.0, 291.5, 2.0, 1920, 288, scratch.data(), (int) scratch.size() };
+    for (auto _ : state)
+        benchmark::DoNotOptimize (choose (frame));
+}
+
+/** Keeps every run's counters for the closing table. */
+class CollectingReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+        for (const auto& run : runs)
+        {
+            auto& entry = results[run.benchmark_name()];
+            for (const auto& [name, counter] : run.counters)
+                entry[name] = counter.value;
+            entry["ns_per_iteration"] = run.GetAdjustedCPUTime();
+        }
+    }
+
+    std::map<std::string, std::map<std::string, double>> results;
+};
+
+void printTable (const CollectingReporter& reporter)
+{
+    const auto value = [&] (const std::string& name, const std::string& key) {
+        const auto run = reporter.results.find (name);
+        if (run == reporter.results.end())
+            return std::nan ("");
+        const auto counter = run->second.find (key);
+        return counter == run->second.end() ? std::nan ("") : counter->second;
+    };
+
+    std::cout << "\nChordwell, 48 kHz, 128-sample blocks, whole processBlock (x real time = audio seconds per CPU second)\n";
+    std::cout << std::fixed << std::setprecision (1);
+    for (const int interval : { -24, -12, -5, 4, 7, 12, 24 })
+        std::cout << "  one voice " << std::setw (4) << std::showpos << interval << std::noshowpos << "         "
+                  << std::setw (8) << value ("chordwell/one_voice/" + std::to_string (interval), "x_realtime") << " x\n";
+    std::cout << "  four voices all +24  " << std::setw (8) << value ("chordwell/all_plus_24", "x_realtime") << " x\n";
+    std::cout << "  four voices all -24  " << std::setw (8) << value ("chordwell/all_minus_24", "x_realtime") << " x\n";
+
+    const double ours = value ("chordwell/chord_4_7_-5_12", "x_realtime");
+    const double st = value ("soundtouch/chord_4_7_-5_12", "x_realtime");
+    const double rb = value ("rubberband_realtime/chord_4_7_-5_12", "x_realtime");
+
+    std::cout << "\nFour-voice chord +4 +7 -5 +12, same input   x real time   latency    Chordwell is\n";
+    std::cout << "  Chordwell              " << std::setw (12) << ours << "   " << std::setw (5)
+              << value ("chordwell/chord_4_7_-5_12", "latency_ms") << " ms\n";
+    std::cout << "  SoundTouch (4x)        " << std::setw (12) << st << "   " << std::setw (5)
+              << value ("soundtouch/chord_4_7_-5_12", "latency_ms") << " ms   " << std::setprecision (2) << ours / st
+              << "x as fast (CPU " << st / ours << " of it)\n" << std::setprecision (1);
+    std::cout << "  Rubber Band RT (4x)    " << std::setw (12) << rb << "   " << std::setw (5)
+              << value ("rubberband_realtime/chord_4_7_-5_12", "latency_ms") << " ms   " << std::setprecision (2) << ours / rb
+              << "x as fast\n" << std::setprecision (1);
+
+    std::cout << "\nWorst block, four voices all +24: " << value ("chordwell/worst_block_all_plus_24", "worst_block_us")
+              << " us of a " << blockSeconds * 1e6 << " us block\n";
+    std::cout << "Splice search (184 candidates at 48 kHz): " << std::setprecision (2)
+              << value ("splice_search", "ns_per_iteration") / 1000.0 << " us per splice ("
+              << (tuvo::splice::usesVectorKernel() ? "vector" : "portable") << " estimate), portable estimate "
+              << value ("splice_search_portable", "ns_per_iteration") / 1000.0 << " us, every candidate exactly "
+              << value ("splice_search_exhaustive", "ns_per_iteration") / 1000.0 << " us\n";
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+
+    for (const int interval : { -24, -12, -5, 4, 7, 12, 24 })
+        benchmark::RegisterBenchmark (("chordwell/one_voice/" + std::to_string (interval)).c_str(), chordwell, std::vector<int> { interval });
+    benchmark::RegisterBenchmark ("chordwell/chord_4_7_-5_12", chordwell, chord);
+    benchmark::RegisterBenchmark ("soundtouch/chord_4_7_-5_12", soundTouchChord);
+    benchmark::RegisterBenchmark ("rubberband_realtime/chord_4_7_-5_12", rubberBandChord);
+    benchmark::RegisterBenchmark ("chordwell/all_plus_24", chordwell, std::vector<int> { 24, 24, 24, 24 });
+    benchmark::RegisterBenchmark ("chordwell/all_minus_24", chordwell, std::vector<int> { -24, -24, -24, -24 });
+    benchmark::RegisterBenchmark ("chordwell/worst_block_all_plus_24", worstBlock)->Iterations (1)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("splice_search", spliceSearch, &tuvo::splice::chooseDelay)->Unit (benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark ("splice_search_portable", spliceSearch, &tuvo::splice::chooseDelayPortable)->Unit (benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark ("splice_search_exhaustive", spliceSearch, &tuvo::splice::chooseDelayExhaustively)->Unit (benchmark::kMicrosecond);
+
+    benchmark::Initialize (&argc, argv);
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+
+    printTable (reporter);
+    return 0;
+}
