@@ -1,10 +1,16 @@
 #include "SpliceSearch.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 #if defined(__x86_64__)
+ // GCC 12's AVX-512 conversion intrinsics trip its own uninitialised-value warning.
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wuninitialized"
+ #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
  #include <immintrin.h>
 #endif
 
@@ -177,30 +183,19 @@ __attribute__ ((target ("avx512f"))) void estimateAvx512 (const Layout& layout, 
 }
 #endif
 
-Estimator bestEstimator() noexcept
+//==============================================================================
+/** floor() as an int, exactly, for positions well inside the int range. */
+inline int floorToInt (double position) noexcept
 {
-#if defined(__x86_64__)
-    static const Estimator estimator = [] {
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports ("avx512f"))
-            return &estimateAvx512;
-        if (__builtin_cpu_supports ("avx2"))
-            return &estimateAvx2;
-        return &estimatePortable;
-    }();
-    return estimator;
-#else
-    return estimatePortable;
-#endif
+    const int i = (int) position;
+    return (double) i > position ? i - 1 : i;
 }
 
-//==============================================================================
 /** A linear read at a position computed in double, rounded to float. */
 float linearRead (const float* buffer, int mask, double position) noexcept
 {
-    const double floored = std::floor (position);
-    const int i = (int) floored;
-    const double t = position - floored;
+    const int i = floorToInt (position);
+    const double t = position - i;
     const double y0 = buffer[i & mask];
     const double y1 = buffer[(i + 1) & mask];
     return (float) (y0 + (y1 - y0) * t);
@@ -223,6 +218,118 @@ double exactScore (const Frame& f, const Layout& layout, int delay) noexcept
     }
 
     return cross / std::sqrt ((energyFloor + energy) * layout.referenceEnergy);
+}
+
+/** Exact scores of eight consecutive candidates whose reads start at first[k] and
+    second[k]: the same arithmetic as exactScore, eight candidates side by side. */
+__attribute__ ((always_inline)) inline void exactLanes (const Layout& layout, const float* const* first, const float* const* second,
+                                                         double* scores) noexcept
+{
+    constexpr int width = 8;
+    double cross[width] = {}, energy[width] = {};
+
+    for (int k = 0; k < referenceLength; ++k)
+    {
+        const float* __restrict y0 = first[k];
+        const float* __restrict y1 = second[k];
+        const double t = layout.fraction[(size_t) k];
+        const double ref = layout.reference[(size_t) k];
+
+        for (int c = 0; c < width; ++c)
+        {
+            const double a = y0[c];
+            const double b = y1[c];
+            const double read = (float) (a + (b - a) * t);
+            cross[c] += ref * read;
+            energy[c] += read * read;
+        }
+    }
+
+    for (int c = 0; c < width; ++c)
+        scores[c] = cross[c] / std::sqrt ((energyFloor + energy[c]) * layout.referenceEnergy);
+}
+
+using ExactKernel = void (*) (const Layout&, const float* const*, const float* const*, double*) noexcept;
+
+void exactPortable (const Layout& layout, const float* const* first, const float* const* second, double* scores) noexcept
+{
+    exactLanes (layout, first, second, scores);
+}
+
+#if defined(__x86_64__)
+/** exactLanes with AVX2: the eight candidates in two registers of four doubles. */
+__attribute__ ((target ("avx2"))) void exactAvx2 (const Layout& layout, const float* const* first, const float* const* second, double* scores) noexcept
+{
+    __m256d x0 = _mm256_setzero_pd(), x1 = _mm256_setzero_pd();
+    __m256d e0 = _mm256_setzero_pd(), e1 = _mm256_setzero_pd();
+
+    for (int k = 0; k < referenceLength; ++k)
+    {
+        const __m256d t = _mm256_set1_pd (layout.fraction[(size_t) k]);
+        const __m256d ref = _mm256_set1_pd (layout.reference[(size_t) k]);
+        const __m256d a0 = _mm256_cvtps_pd (_mm_loadu_ps (first[k])), a1 = _mm256_cvtps_pd (_mm_loadu_ps (first[k] + 4));
+        const __m256d b0 = _mm256_cvtps_pd (_mm_loadu_ps (second[k])), b1 = _mm256_cvtps_pd (_mm_loadu_ps (second[k] + 4));
+
+        const __m256d r0 = _mm256_cvtps_pd (_mm256_cvtpd_ps (_mm256_add_pd (a0, _mm256_mul_pd (_mm256_sub_pd (b0, a0), t))));
+        const __m256d r1 = _mm256_cvtps_pd (_mm256_cvtpd_ps (_mm256_add_pd (a1, _mm256_mul_pd (_mm256_sub_pd (b1, a1), t))));
+
+        x0 = _mm256_add_pd (x0, _mm256_mul_pd (ref, r0));
+        x1 = _mm256_add_pd (x1, _mm256_mul_pd (ref, r1));
+        e0 = _mm256_add_pd (e0, _mm256_mul_pd (r0, r0));
+        e1 = _mm256_add_pd (e1, _mm256_mul_pd (r1, r1));
+    }
+
+    const __m256d floor = _mm256_set1_pd (energyFloor), energy = _mm256_set1_pd (layout.referenceEnergy);
+    _mm256_storeu_pd (scores, _mm256_div_pd (x0, _mm256_sqrt_pd (_mm256_mul_pd (_mm256_add_pd (floor, e0), energy))));
+    _mm256_storeu_pd (scores + 4, _mm256_div_pd (x1, _mm256_sqrt_pd (_mm256_mul_pd (_mm256_add_pd (floor, e1), energy))));
+}
+
+/** exactLanes with AVX-512: the eight candidates in one register of doubles. */
+__attribute__ ((target ("avx512f"))) void exactAvx512 (const Layout& layout, const float* const* first, const float* const* second, double* scores) noexcept
+{
+    __m512d x = _mm512_setzero_pd(), e = _mm512_setzero_pd();
+
+    for (int k = 0; k < referenceLength; ++k)
+    {
+        const __m512d t = _mm512_set1_pd (layout.fraction[(size_t) k]);
+        const __m512d ref = _mm512_set1_pd (layout.reference[(size_t) k]);
+        const __m512d a = _mm512_cvtps_pd (_mm256_loadu_ps (first[k]));
+        const __m512d b = _mm512_cvtps_pd (_mm256_loadu_ps (second[k]));
+        const __m512d r = _mm512_cvtps_pd (_mm512_cvtpd_ps (_mm512_add_pd (a, _mm512_mul_pd (_mm512_sub_pd (b, a), t))));
+
+        x = _mm512_add_pd (x, _mm512_mul_pd (ref, r));
+        e = _mm512_add_pd (e, _mm512_mul_pd (r, r));
+    }
+
+    const __m512d total = _mm512_mul_pd (_mm512_add_pd (_mm512_set1_pd (energyFloor), e), _mm512_set1_pd (layout.referenceEnergy));
+    _mm512_storeu_pd (scores, _mm512_div_pd (x, _mm512_sqrt_pd (total)));
+}
+#endif
+
+/** The estimate and the exact kernel for one instruction set. */
+struct Kernels
+{
+    Estimator estimate;
+    ExactKernel exact;
+};
+
+constexpr Kernels portableKernels { estimatePortable, exactPortable };
+
+const Kernels& bestKernels() noexcept
+{
+#if defined(__x86_64__)
+    static const Kernels kernels = [] {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports ("avx512f"))
+            return Kernels { estimateAvx512, exactAvx512 };
+        if (__builtin_cpu_supports ("avx2"))
+            return Kernels { estimateAvx2, exactAvx2 };
+        return portableKernels;
+    }();
+    return kernels;
+#else
+    return portableKernels;
+#endif
 }
 
 /** Scores the candidates first, first + step, ... in order and keeps the first best
@@ -259,72 +366,88 @@ void scoreBounds (double cross, double energy, double crossError, double energyE
     highest += std::abs (highest) * 1e-12 + absoluteMargin;
 }
 
-/** The coarse search: estimates every candidate, then scores exactly only those that
-    could be the first maximum. Returns false when the scratch is too small. */
-bool coarseSearch (const Frame& f, Layout& layout, Estimator estimator, int lo, int hi, int& best, double& bestScore) noexcept
+/** The buffer stretch every candidate reads, copied reversed into the scratch: element
+    x holds buffer index top - x, top being the highest index read (candidate lo, read
+    219, y1). Candidate D reads y0 of read k at element base - whole_k + D (base =
+    top - w), and y1 at the element before. */
+struct Stretch
+{
+    float* reversed = nullptr;
+    int base = 0;
+    int span = 0;
+    float peak = 0.0f; // the largest magnitude in it
+};
+
+/** Copies the stretch; false when the scratch is too small for it and the estimates. */
+bool layOut (const Frame& f, const Layout& layout, int lo, int hi, Stretch& stretch) noexcept
 {
     const int w = (int) f.writePosition;
-
-    // The stretch every candidate reads, reversed: element x holds buffer index top - x,
-    // top being the highest index read (candidate lo, read 219, y1). Candidate D reads
-    // y0 of read k at element (top - w - whole_k) + D, and y1 at the element before.
     const int lowest = w - hi + layout.whole.front();
     const int top = w - lo + layout.whole.back() + 1;
     const int span = top - lowest + 1;
     const int quarter = span / coarseStep + 1;
     const int coarseCount = (hi - lo) / coarseStep + 1;
+    const int needed = (span + padding) + coarseStep * (quarter + padding) + 2 * (coarseCount + padding);
 
-    // Scratch: the reversed stretch, its four residue runs, the estimates.
-    float* reversed = f.scratch;
-    float* residues = reversed + span + padding;
-    float* cross = residues + coarseStep * (quarter + padding);
-    float* energy = cross + coarseCount + padding;
-
-    if (f.scratch == nullptr || energy + coarseCount + padding > f.scratch + f.scratchSize)
+    if (f.scratch == nullptr || needed > f.scratchSize)
         return false;
 
-    float peak = 0.0f;
+    stretch = { f.scratch, top - w, span, 0.0f };
 
-    for (int x = 0; x < span; ++x)
+    // In runs that do not wrap around the ring, so the copy needs no index mask.
+    for (int x = 0; x < span;)
     {
-        const float sample = f.buffer[(top - x) & f.bufferMask];
-        reversed[x] = sample;
-        peak = std::max (peak, std::abs (sample));
+        const int index = (top - x) & f.bufferMask;
+        const int run = std::min (span - x, index + 1);
+        const float* source = f.buffer + index;
+
+        for (int i = 0; i < run; ++i)
+            stretch.reversed[x + i] = source[-i];
+
+        x += run;
     }
 
-    // Silence: every score is exactly 0, so the first candidate wins and nothing after it
-    // scores strictly higher.
-    if (peak == 0.0f)
-    {
-        best = lo;
-        bestScore = 0.0;
-        return true;
-    }
+    std::fill (stretch.reversed + span, stretch.reversed + span + padding, 0.0f);
+    const auto range = juce::FloatVectorOperations::findMinAndMax (stretch.reversed, span);
+    stretch.peak = std::max (-range.getStart(), range.getEnd());
+    return true;
+}
+
+/** The coarse search over a laid-out stretch: estimates every candidate, then scores
+    exactly only those that could be the first maximum. */
+void coarseSearch (const Frame& f, Layout& layout, const Kernels& kernels, const Stretch& stretch, int lo, int hi,
+                   int& best, double& bestScore) noexcept
+{
+    const int quarter = stretch.span / coarseStep + 1;
+    const int coarseCount = (hi - lo) / coarseStep + 1;
+    float* residues = stretch.reversed + stretch.span + padding; // four runs of quarter + padding
+    float* cross = residues + coarseStep * (quarter + padding);
+    float* energy = cross + coarseCount + padding;
 
     for (int q = 0; q < coarseStep; ++q)
     {
         float* run = residues + q * (quarter + padding);
         int u = 0;
-        for (int x = q; x < span; x += coarseStep)
-            run[u++] = reversed[x];
+        for (int x = q; x < stretch.span; x += coarseStep)
+            run[u++] = stretch.reversed[x];
         std::fill (run + u, run + quarter + padding, 0.0f);
     }
 
-    // Coarse candidate c (D = lo + 4c) reads element e + 4c, e = element of D = lo: in
+    // Coarse candidate c (D = lo + 4c) reads element e + 4c, e being candidate lo's: in
     // residue run e mod 4 at position e / 4 + c.
     double referenceSum = 0.0;
     for (int k = 0; k < referenceLength; ++k)
     {
-        const int e0 = top - w - layout.whole[(size_t) k] + lo;
+        const int e0 = stretch.base - layout.whole[(size_t) k] + lo;
         const int e1 = e0 - 1;
         layout.first[(size_t) k] = residues + (e0 % coarseStep) * (quarter + padding) + e0 / coarseStep;
         layout.second[(size_t) k] = residues + (e1 % coarseStep) * (quarter + padding) + e1 / coarseStep;
         referenceSum += std::abs (layout.reference[(size_t) k]);
     }
 
-    estimator (layout, 0, coarseCount, cross, energy);
+    kernels.estimate (layout, 0, coarseCount, cross, energy);
 
-    const double a = peak;
+    const double a = stretch.peak;
     const double crossError = referenceSum * a * estimateMargin + absoluteMargin;
     const double energyError = referenceLength * a * a * estimateMargin + absoluteMargin;
     const auto bounds = [&] (int c, double& lowestScore, double& highestScore) {
@@ -353,11 +476,38 @@ bool coarseSearch (const Frame& f, Layout& layout, Estimator estimator, int lo, 
             bestScore = score;
         }
     }
-
-    return true;
 }
 
-int choose (const Frame& f, Estimator estimator) noexcept
+/** The fine search over a laid-out stretch: the (up to seven) neighbours of the winner
+    scored exactly, side by side. */
+void fineSearch (const Layout& layout, const Kernels& kernels, const Stretch& stretch, int lo, int hi,
+                 int& best, double& bestScore) noexcept
+{
+    const int winner = best;
+    const int first = std::max (lo, winner - fineRadius);
+    const int count = std::min (hi, winner + fineRadius) - first + 1;
+
+    std::array<const float*, referenceLength> y0 {}, y1 {};
+    for (int k = 0; k < referenceLength; ++k)
+    {
+        y0[(size_t) k] = stretch.reversed + stretch.base - layout.whole[(size_t) k] + first;
+        y1[(size_t) k] = y0[(size_t) k] - 1;
+    }
+
+    double scores[8];
+    kernels.exact (layout, y0.data(), y1.data(), scores);
+
+    for (int c = 0; c < count; ++c)
+    {
+        if (first + c != winner && scores[c] > bestScore)
+        {
+            best = first + c;
+            bestScore = scores[c];
+        }
+    }
+}
+
+int choose (const Frame& f, const Kernels* kernels) noexcept
 {
     const double n = f.windowLength;
     const int m = f.crossfadeLength;
@@ -385,17 +535,26 @@ int choose (const Frame& f, Estimator estimator) noexcept
         layout.referenceFloat[(size_t) k] = value;
         sum += (double) value * value;
 
-        layout.whole[(size_t) k] = (int) std::floor (-offset);
+        layout.whole[(size_t) k] = floorToInt (-offset);
         layout.fraction[(size_t) k] = -offset - layout.whole[(size_t) k];
         layout.fractionFloat[(size_t) k] = (float) layout.fraction[(size_t) k];
     }
     layout.referenceEnergy = energyFloor + sum;
 
-    if (estimator == nullptr || ! coarseSearch (f, layout, estimator, lo, hi, best, bestScore))
+    Stretch stretch;
+    if (kernels == nullptr || ! layOut (f, layout, lo, hi, stretch))
+    {
         searchExactly (f, layout, lo, hi, coarseStep, hi + 1, best, bestScore);
+        const int winner = best;
+        searchExactly (f, layout, std::max (lo, winner - fineRadius), std::min (hi, winner + fineRadius), 1, winner, best, bestScore);
+        return best;
+    }
 
-    const int winner = best;
-    searchExactly (f, layout, std::max (lo, winner - fineRadius), std::min (hi, winner + fineRadius), 1, winner, best, bestScore);
+    if (stretch.peak == 0.0f)
+        return lo; // silence: every score is exactly 0, so the first candidate wins
+
+    coarseSearch (f, layout, *kernels, stretch, lo, hi, best, bestScore);
+    fineSearch (layout, *kernels, stretch, lo, hi, best, bestScore);
     return best;
 }
 } // namespace
@@ -410,12 +569,12 @@ int scratchSizeFor (int windowLength) noexcept
 
 int chooseDelay (const Frame& frame) noexcept
 {
-    return choose (frame, bestEstimator());
+    return choose (frame, &bestKernels());
 }
 
 int chooseDelayPortable (const Frame& frame) noexcept
 {
-    return choose (frame, estimatePortable);
+    return choose (frame, &portableKernels);
 }
 
 int chooseDelayExhaustively (const Frame& frame) noexcept
@@ -425,6 +584,10 @@ int chooseDelayExhaustively (const Frame& frame) noexcept
 
 bool usesVectorKernel() noexcept
 {
-    return bestEstimator() != estimatePortable;
+    return bestKernels().estimate != portableKernels.estimate;
 }
 } // namespace tuvo::splice
+
+#if defined(__x86_64__)
+ #pragma GCC diagnostic pop
+#endif
