@@ -1,5 +1,6 @@
 #include "DelayLineShifter.h"
 
+#include "CubicReads.h"
 #include "SpliceSearch.h"
 
 #include <algorithm>
@@ -25,6 +26,8 @@ void DelayLineShifter::prepare (double newSampleRate)
         bufferSize *= 2;
 
     bufferMask = bufferSize - 1;
+    // A chunk's writes must never reach what its deferred reads look at, one window back.
+    chunkLength = std::clamp (bufferSize - windowLength - 8, 1, maxChunk);
     buffer.assign ((size_t) bufferSize, 0.0f);
     spliceScratch.assign ((size_t) splice::scratchSizeFor (windowLength), 0.0f);
     writePos = 0;
@@ -45,33 +48,6 @@ void DelayLineShifter::reset() noexcept
     fadePos = -1;
     fadeLength = crossfadeLength;
     ratio = targetRatio;
-}
-
-namespace
-{
-/** floor() of a read position as an int, exactly (positions stay far inside int range). */
-inline int floorToInt (double position) noexcept
-{
-    const int i = (int) position;
-    return (double) i > position ? i - 1 : i;
-}
-} // namespace
-
-__attribute__ ((always_inline)) inline double DelayLineShifter::cubicRead (double position) const noexcept
-{
-    const int i = floorToInt (position);
-    const double t = position - i;
-    const float* b = buffer.data();
-
-    const double ym1 = b[(i - 1) & bufferMask];
-    const double y0 = b[i & bufferMask];
-    const double y1 = b[(i + 1) & bufferMask];
-    const double y2 = b[(i + 2) & bufferMask];
-
-    const double c1 = 0.5 * (y1 - ym1);
-    const double c2 = ym1 - 2.5 * y0 + 2.0 * y1 - 0.5 * y2;
-    const double c3 = 0.5 * (y2 - ym1) + 1.5 * (y0 - y1);
-    return ((c3 * t + c2) * t + c1) * t + y0;
 }
 
 void DelayLineShifter::splice (double w) noexcept
@@ -96,47 +72,75 @@ void DelayLineShifter::process (const float* input, float* output, int numSample
     float* const b = buffer.data();
     const double guard = minimumDelay + crossfadeLength;
 
+    // Each output sample is one cubic read, or two during a crossfade. The reads are
+    // collected while the state advances sample by sample, then done together; a read
+    // always lies behind every sample written in its chunk, so doing it later reads the
+    // same data.
+    double positions[maxChunk], fadeNew[maxChunk], fadeOld[maxChunk], fadeGain[maxChunk];
+    int samples[maxChunk], fadeSamples[maxChunk];
+    float values[maxChunk], fadeNewValues[maxChunk], fadeOldValues[maxChunk];
+
     // Once a smoothing step leaves the ratio unchanged it stays unchanged for the rest of
     // the call (the target is fixed during it), so the step is skipped from then on.
     bool gliding = true;
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int start = 0; start < numSamples; start += chunkLength)
     {
-        b[writePos] = input[n];
+        const int end = std::min (numSamples, start + chunkLength);
+        int collected = 0, fading = 0;
 
-        if (gliding)
+        for (int n = start; n < end; ++n)
         {
-            const double next = ratio + (targetRatio - ratio) * smoothing;
-            gliding = next != ratio;
-            ratio = next;
+            b[writePos] = input[n];
+
+            if (gliding)
+            {
+                const double next = ratio + (targetRatio - ratio) * smoothing;
+                gliding = next != ratio;
+                ratio = next;
+            }
+
+            const double step = 1.0 - ratio;
+            delay += step;
+            const double w = writePos;
+
+            if (fadePos < 0)
+            {
+                // The sample is read before a splice moves the head.
+                positions[collected] = w - delay;
+                samples[collected++] = n;
+
+                if (delay < guard || delay > windowLength)
+                    splice (w);
+            }
+            else
+            {
+                fadeDelay = std::max (minimumDelay, fadeDelay + step);
+                delay = std::max (minimumDelay, delay);
+
+                fadeNew[fading] = w - delay;
+                fadeOld[fading] = w - fadeDelay;
+                fadeGain[fading] = (double) fadePos / fadeLength;
+                fadeSamples[fading++] = n;
+
+                fadePos = fadePos >= fadeLength ? -1 : fadePos + 1;
+            }
+
+            writePos = (writePos + 1) & bufferMask;
         }
 
-        const double step = 1.0 - ratio;
-        delay += step;
+        cubic::readMany (b, bufferMask, positions, collected, values);
+        for (int j = 0; j < collected; ++j)
+            output[samples[j]] = values[j];
 
-        const double w = writePos;
-        double out;
-
-        if (fadePos < 0)
+        // The linear crossfade, the new head rising.
+        cubic::readMany (b, bufferMask, fadeNew, fading, fadeNewValues);
+        cubic::readMany (b, bufferMask, fadeOld, fading, fadeOldValues);
+        for (int j = 0; j < fading; ++j)
         {
-            out = cubicRead (w - delay);
-
-            if (delay < guard || delay > windowLength)
-                splice (w);
+            const double g = fadeGain[j];
+            output[fadeSamples[j]] = (float) (fadeNewValues[j] * g + fadeOldValues[j] * (1.0 - g));
         }
-        else
-        {
-            fadeDelay = std::max (minimumDelay, fadeDelay + step);
-            delay = std::max (minimumDelay, delay);
-
-            const double g = (double) fadePos / fadeLength;
-            out = (float) cubicRead (w - delay) * g + (float) cubicRead (w - fadeDelay) * (1.0 - g);
-
-            fadePos = fadePos >= fadeLength ? -1 : fadePos + 1;
-        }
-
-        output[n] = (float) out;
-        writePos = (writePos + 1) & bufferMask;
     }
 }
 } // namespace tuvo

@@ -57,7 +57,6 @@ public:
     int getFadeLength() const noexcept { return fadeLength; }
 
 private:
-    inline double cubicRead (double position) const noexcept;
     void splice (double writePosition) noexcept;
 
     double sampleRate = 0.0;
@@ -65,6 +64,8 @@ private:
     int crossfadeLength = 0;
     int bufferSize = 0;
     int bufferMask = 0;
+    int chunkLength = 1;
+    static constexpr int maxChunk = 256;
     std::vector<float> buffer;
     std::vector<float> spliceScratch;
     int writePos = 0;

@@ -1,10 +1,11 @@
 #include "SpliceSearch.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__x86_64__)
  // GCC 12's AVX-512 conversion intrinsics trip its own uninitialised-value warning.
@@ -74,6 +75,7 @@ struct Layout
 */
 constexpr double estimateMargin = 1.0 / 65536.0; // 256 u
 constexpr double absoluteMargin = 1e-30;
+constexpr double floatWidening = 1.0 / 1048576.0;
 
 /** Estimated cross and energy sums of candidates first .. first + count - 1. */
 __attribute__ ((always_inline)) inline void estimateLanes (const Layout& layout, int first, int count,
@@ -114,8 +116,9 @@ void estimatePortable (const Layout& layout, int first, int count, float* cross,
 }
 
 #if defined(__x86_64__)
-/** estimateLanes with AVX2: sixteen candidates in two registers of eight. */
-__attribute__ ((target ("avx2"))) void estimateAvx2 (const Layout& layout, int first, int count, float* cross, float* energy) noexcept
+/** estimateLanes with AVX2 and fused multiply-adds: sixteen candidates in two
+    registers of eight. */
+__attribute__ ((target ("avx2,fma"))) void estimateAvx2 (const Layout& layout, int first, int count, float* cross, float* energy) noexcept
 {
     for (int start = first; start < first + count; start += lanes)
     {
@@ -130,13 +133,13 @@ __attribute__ ((target ("avx2"))) void estimateAvx2 (const Layout& layout, int f
             const __m256 ref = _mm256_set1_ps (layout.referenceFloat[(size_t) k]);
 
             const __m256 a0 = _mm256_loadu_ps (y0), a1 = _mm256_loadu_ps (y0 + 8);
-            const __m256 r0 = _mm256_add_ps (a0, _mm256_mul_ps (_mm256_sub_ps (_mm256_loadu_ps (y1), a0), t));
-            const __m256 r1 = _mm256_add_ps (a1, _mm256_mul_ps (_mm256_sub_ps (_mm256_loadu_ps (y1 + 8), a1), t));
+            const __m256 r0 = _mm256_fmadd_ps (_mm256_sub_ps (_mm256_loadu_ps (y1), a0), t, a0);
+            const __m256 r1 = _mm256_fmadd_ps (_mm256_sub_ps (_mm256_loadu_ps (y1 + 8), a1), t, a1);
 
-            x0 = _mm256_add_ps (x0, _mm256_mul_ps (ref, r0));
-            x1 = _mm256_add_ps (x1, _mm256_mul_ps (ref, r1));
-            e0 = _mm256_add_ps (e0, _mm256_mul_ps (r0, r0));
-            e1 = _mm256_add_ps (e1, _mm256_mul_ps (r1, r1));
+            x0 = _mm256_fmadd_ps (ref, r0, x0);
+            x1 = _mm256_fmadd_ps (ref, r1, x1);
+            e0 = _mm256_fmadd_ps (r0, r0, e0);
+            e1 = _mm256_fmadd_ps (r1, r1, e1);
         }
 
         float* xs = cross + (start - first);
@@ -148,7 +151,8 @@ __attribute__ ((target ("avx2"))) void estimateAvx2 (const Layout& layout, int f
     }
 }
 
-/** estimateLanes with AVX-512: sixteen candidates in one register, two groups at once. */
+/** estimateLanes with AVX-512 and fused multiply-adds: sixteen candidates in one
+    register, two groups at once. */
 __attribute__ ((target ("avx512f"))) void estimateAvx512 (const Layout& layout, int first, int count, float* cross, float* energy) noexcept
 {
     for (int start = first; start < first + count; start += 2 * lanes)
@@ -164,13 +168,13 @@ __attribute__ ((target ("avx512f"))) void estimateAvx512 (const Layout& layout, 
             const __m512 ref = _mm512_set1_ps (layout.referenceFloat[(size_t) k]);
 
             const __m512 a0 = _mm512_loadu_ps (y0), a1 = _mm512_loadu_ps (y0 + lanes);
-            const __m512 r0 = _mm512_add_ps (a0, _mm512_mul_ps (_mm512_sub_ps (_mm512_loadu_ps (y1), a0), t));
-            const __m512 r1 = _mm512_add_ps (a1, _mm512_mul_ps (_mm512_sub_ps (_mm512_loadu_ps (y1 + lanes), a1), t));
+            const __m512 r0 = _mm512_fmadd_ps (_mm512_sub_ps (_mm512_loadu_ps (y1), a0), t, a0);
+            const __m512 r1 = _mm512_fmadd_ps (_mm512_sub_ps (_mm512_loadu_ps (y1 + lanes), a1), t, a1);
 
-            x0 = _mm512_add_ps (x0, _mm512_mul_ps (ref, r0));
-            x1 = _mm512_add_ps (x1, _mm512_mul_ps (ref, r1));
-            e0 = _mm512_add_ps (e0, _mm512_mul_ps (r0, r0));
-            e1 = _mm512_add_ps (e1, _mm512_mul_ps (r1, r1));
+            x0 = _mm512_fmadd_ps (ref, r0, x0);
+            x1 = _mm512_fmadd_ps (ref, r1, x1);
+            e0 = _mm512_fmadd_ps (r0, r0, e0);
+            e1 = _mm512_fmadd_ps (r1, r1, e1);
         }
 
         float* xs = cross + (start - first);
@@ -306,14 +310,58 @@ __attribute__ ((target ("avx512f"))) void exactAvx512 (const Layout& layout, con
 }
 #endif
 
+/** Each candidate's lowest and highest possible score, written in place of its
+    estimates (lowest over the energy, highest over the cross term) as floats widened
+    outwards: a float keeps 24 bits, the widening is 2^-20. */
+__attribute__ ((always_inline)) inline void boundLanes (float* cross, float* energy, int count, double crossError,
+                                                         double energyError, double referenceEnergy) noexcept
+{
+    for (int c = 0; c < count; ++c)
+    {
+        const double x = cross[c], e = energy[c];
+        const double low = x - crossError, high = x + crossError;
+        const double smallest = std::sqrt ((energyFloor + std::max (0.0, e - energyError)) * referenceEnergy);
+        const double largest = std::sqrt ((energyFloor + e + energyError) * referenceEnergy);
+
+        // The rounding of these very divisions is covered by the widening.
+        const double lowestScore = low / (low >= 0.0 ? largest : smallest);
+        const double highestScore = high / (high >= 0.0 ? smallest : largest);
+
+        energy[c] = (float) (lowestScore - std::abs (lowestScore) * floatWidening - absoluteMargin);
+        cross[c] = (float) (highestScore + std::abs (highestScore) * floatWidening + absoluteMargin);
+    }
+}
+
+using Bounder = void (*) (float*, float*, int, double, double, double) noexcept;
+
+void boundPortable (float* cross, float* energy, int count, double crossError, double energyError, double referenceEnergy) noexcept
+{
+    boundLanes (cross, energy, count, crossError, energyError, referenceEnergy);
+}
+
+#if defined(__x86_64__)
+__attribute__ ((target ("avx2"))) void boundAvx2 (float* cross, float* energy, int count, double crossError, double energyError,
+                                                  double referenceEnergy) noexcept
+{
+    boundLanes (cross, energy, count, crossError, energyError, referenceEnergy);
+}
+
+__attribute__ ((target ("avx512f"))) void boundAvx512 (float* cross, float* energy, int count, double crossError, double energyError,
+                                                       double referenceEnergy) noexcept
+{
+    boundLanes (cross, energy, count, crossError, energyError, referenceEnergy);
+}
+#endif
+
 /** The estimate and the exact kernel for one instruction set. */
 struct Kernels
 {
     Estimator estimate;
+    Bounder bound;
     ExactKernel exact;
 };
 
-constexpr Kernels portableKernels { estimatePortable, exactPortable };
+constexpr Kernels portableKernels { estimatePortable, boundPortable, exactPortable };
 
 const Kernels& bestKernels() noexcept
 {
@@ -321,9 +369,9 @@ const Kernels& bestKernels() noexcept
     static const Kernels kernels = [] {
         __builtin_cpu_init();
         if (__builtin_cpu_supports ("avx512f"))
-            return Kernels { estimateAvx512, exactAvx512 };
-        if (__builtin_cpu_supports ("avx2"))
-            return Kernels { estimateAvx2, exactAvx2 };
+            return Kernels { estimateAvx512, boundAvx512, exactAvx512 };
+        if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+            return Kernels { estimateAvx2, boundAvx2, exactAvx2 };
         return portableKernels;
     }();
     return kernels;
@@ -348,22 +396,6 @@ void searchExactly (const Frame& f, const Layout& layout, int first, int last, i
             bestScore = score;
         }
     }
-}
-
-/** The lowest and highest score a candidate with these estimates can have. */
-void scoreBounds (double cross, double energy, double crossError, double energyError, double referenceEnergy,
-                  double& lowest, double& highest) noexcept
-{
-    const double low = cross - crossError, high = cross + crossError;
-    const double smallest = std::sqrt ((energyFloor + std::max (0.0, energy - energyError)) * referenceEnergy);
-    const double largest = std::sqrt ((energyFloor + energy + energyError) * referenceEnergy);
-
-    lowest = low >= 0.0 ? low / largest : low / smallest;
-    highest = high >= 0.0 ? high / smallest : high / largest;
-
-    // Room for the rounding of these very divisions.
-    lowest -= std::abs (lowest) * 1e-12 + absoluteMargin;
-    highest += std::abs (highest) * 1e-12 + absoluteMargin;
 }
 
 /** The buffer stretch every candidate reads, copied reversed into the scratch: element
@@ -408,8 +440,17 @@ bool layOut (const Frame& f, const Layout& layout, int lo, int hi, Stretch& stre
     }
 
     std::fill (stretch.reversed + span, stretch.reversed + span + padding, 0.0f);
-    const auto range = juce::FloatVectorOperations::findMinAndMax (stretch.reversed, span);
-    stretch.peak = std::max (-range.getStart(), range.getEnd());
+
+    // The peak magnitude: for floats that are not NaN, the order of |x| is the order of
+    // their bit patterns without the sign, and an integer maximum vectorises.
+    std::uint32_t peakBits = 0;
+    for (int x = 0; x < span; ++x)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, stretch.reversed + x, sizeof (bits));
+        peakBits = std::max (peakBits, bits & 0x7fffffffu);
+    }
+    std::memcpy (&stretch.peak, &peakBits, sizeof (peakBits));
     return true;
 }
 
@@ -450,23 +491,17 @@ void coarseSearch (const Frame& f, Layout& layout, const Kernels& kernels, const
     const double a = stretch.peak;
     const double crossError = referenceSum * a * estimateMargin + absoluteMargin;
     const double energyError = referenceLength * a * a * estimateMargin + absoluteMargin;
-    const auto bounds = [&] (int c, double& lowestScore, double& highestScore) {
-        scoreBounds (cross[c], energy[c], crossError, energyError, layout.referenceEnergy, lowestScore, highestScore);
-    };
+    const double referenceEnergy = layout.referenceEnergy;
 
-    double bestLowest = initialBestScore;
+    kernels.bound (cross, energy, coarseCount, crossError, energyError, referenceEnergy);
+
+    float bestLowest = (float) initialBestScore;
     for (int c = 0; c < coarseCount; ++c)
-    {
-        double lowestScore, highestScore;
-        bounds (c, lowestScore, highestScore);
-        bestLowest = std::max (bestLowest, lowestScore);
-    }
+        bestLowest = std::max (bestLowest, energy[c]);
 
     for (int c = 0; c < coarseCount; ++c)
     {
-        double lowestScore, highestScore;
-        bounds (c, lowestScore, highestScore);
-        if (highestScore < bestLowest)
+        if (cross[c] < bestLowest)
             continue;
 
         const int d = lo + c * coarseStep;

@@ -1,3 +1,4 @@
+#include "engine/CubicReads.h"
 #include "engine/DelayLineShifter.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/Signals.h"
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace tuvo
 {
@@ -256,6 +258,31 @@ TEST (DelayLineShifter, ProcessNeverAllocates)
         shifter.reset();
 
         EXPECT_EQ (counter.getCount(), 0u) << ratio;
+    }
+}
+} // namespace tuvo
+
+namespace tuvo
+{
+TEST (CubicReads, ManyReadsAtOnceEqualOneAtATime)
+{
+    const auto buffer = test::noise (8192, 31);
+    std::mt19937 random (5);
+    std::uniform_real_distribution<double> position (-9000.0, 17000.0);
+
+    // Odd counts, so both the side-by-side part and the tail are used.
+    for (const int count : { 1, 3, 4, 7, 8, 9, 31, 256 })
+    {
+        std::vector<double> positions ((size_t) count);
+        for (auto& p : positions)
+            p = position (random);
+        positions[0] = std::floor (positions[0]); // an exact sample position too
+
+        std::vector<float> many ((size_t) count);
+        cubic::readMany (buffer.data(), 8191, positions.data(), count, many.data());
+
+        for (int j = 0; j < count; ++j)
+            ASSERT_EQ (many[(size_t) j], (float) cubic::cubicRead (buffer.data(), 8191, positions[(size_t) j])) << count << " #" << j;
     }
 }
 } // namespace tuvo
