@@ -45,8 +45,9 @@ ChordwellPluginAudioProcessor::BusesProperties ChordwellPluginAudioProcessor::ma
         .withOutput ("Output", standalone ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono(), true);
 }
 
-ChordwellPluginAudioProcessor::ChordwellPluginAudioProcessor (juce::File sharedMappingFile)
+ChordwellPluginAudioProcessor::ChordwellPluginAudioProcessor (juce::File sharedMappingFile, juce::File takesFolder)
     : AudioProcessor (makeBusesProperties (runsAsStandalone())),
+      takeRecorder (std::move (takesFolder)),
       apvts (*this, nullptr, "Parameters", tuvo::params::createLayout()),
       createdByStandalone (runsAsStandalone()),
       globalMappingFile (std::move (sharedMappingFile))
@@ -160,6 +161,8 @@ void ChordwellPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
     const int numCopies = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
     for (int channel = 1; channel < numCopies; ++channel)
         buffer.copyFrom (channel, 0, buffer, 0, 0, numSamples);
+
+    takeRecorder.pushBlock (buffer);
 }
 
 void ChordwellPluginAudioProcessor::handleMidi (const juce::MidiBuffer& midiMessages) noexcept

@@ -5,6 +5,8 @@
 #include "Parameters.h"
 #include "learn/MidiLearnEngine.h"
 #include "platform/PlatformPaths.h"
+#include "recording/TakeRecorder.h"
+#include "update/UpdateChecker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -24,8 +26,10 @@ class ChordwellPluginAudioProcessor final : public juce::AudioProcessor
 public:
     /** Builds the parameters and loads the learned mappings from the shared mapping
         file, which later changes are written back to. An empty file means no shared
-        file: nothing is read or written. Message thread. */
-    explicit ChordwellPluginAudioProcessor (juce::File sharedMappingFile = tuvo::platform::sharedMappingFile());
+        file: nothing is read or written. Takes are recorded into `takesFolder`.
+        Message thread. */
+    explicit ChordwellPluginAudioProcessor (juce::File sharedMappingFile = tuvo::platform::sharedMappingFile(),
+                                            juce::File takesFolder = tuvo::platform::takesFolder());
     ~ChordwellPluginAudioProcessor() override;
 
     //==============================================================================
@@ -68,6 +72,12 @@ public:
         exchanging them with false. Any thread. */
     tuvo::EngineStatus& getStatus() noexcept { return status; }
 
+    /** The recorder of what leaves the processor (the Rec button). */
+    tuvo::TakeRecorder& getTakeRecorder() noexcept { return takeRecorder; }
+
+    /** The background check for a newer release (the editor triggers it). */
+    tuvo::UpdateChecker& getUpdateChecker() noexcept { return updateChecker; }
+
     /** The MIDI learn engine holding the learned mappings. */
     tuvo::MidiLearnEngine& getLearnEngine() noexcept { return learnEngine; }
 
@@ -90,6 +100,11 @@ public:
 
     /** Notes typed on the computer keyboard enter the engine here. */
     juce::MidiKeyboardState keyboardState;
+
+private:
+    tuvo::TakeRecorder takeRecorder;
+
+public:
     /** The parameter tree, state type "Parameters". */
     juce::AudioProcessorValueTreeState apvts;
 
@@ -108,6 +123,7 @@ private:
 
     tuvo::MidiLearnEngine learnEngine;
     std::atomic<bool> mappingsDirty { false };
+    tuvo::UpdateChecker updateChecker;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> inputGainSmoothed { 1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> outputGainSmoothed { 1.0f };

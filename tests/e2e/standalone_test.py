@@ -241,10 +241,22 @@ class StandaloneAppTest(unittest.TestCase):
         return window
 
     def close_and_wait(self, app, window):
-        self.display.close_window(window)
-        try:
-            code = app.wait(30)
-        except subprocess.TimeoutExpired:
+        # Like a user who clicks close again when nothing happens: a close sent while the
+        # app is still starting up may pass unseen.
+        deadline = time.monotonic() + 30
+        code = None
+        while code is None and time.monotonic() < deadline:
+            try:
+                self.display.close_window(window)
+            except xerror.XError:
+                pass
+            try:
+                code = app.wait(2)
+            except subprocess.TimeoutExpired:
+                code = None
+        if code is None:
+            app.kill()
+            app.wait()
             self.fail("the app did not quit after WM_DELETE_WINDOW")
         with open(app.log_path, "rb") as log:
             self.assertEqual(code, 0, log.read().decode(errors="replace")[-2000:])

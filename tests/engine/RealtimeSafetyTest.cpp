@@ -11,9 +11,12 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesAfterPrepare)
 {
     using juce::MidiMessage;
     test::ScopedWrapperType standalone (juce::AudioProcessor::wrapperType_Standalone);
-    ChordwellPluginAudioProcessor processor (juce::File {});
+    const auto takes = juce::File::createTempFile ("chordwell-rt-takes");
+    ChordwellPluginAudioProcessor processor (juce::File {}, takes);
     constexpr int blockSize = 256;
+    processor.setRateAndBufferSizeDetails (48000.0, blockSize);
     processor.prepareToPlay (48000.0, blockSize);
+    ASSERT_NE (processor.getTakeRecorder().startTake (48000.0, 2), juce::File()) << "blocks also go to a take";
 
     // Every block's MIDI is built before counting starts; the test then plays a host.
     struct Step
@@ -64,5 +67,9 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesAfterPrepare)
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (processor.getLearnEngine().getMappings().size(), 2u);
     EXPECT_GT (processor.getStatus().voiceLevels[1].load(), 0.0f);
+    EXPECT_GT (processor.getTakeRecorder().getSamplesWritten(), 0);
+
+    processor.getTakeRecorder().stopTake();
+    takes.deleteRecursively();
 }
 } // namespace tuvo

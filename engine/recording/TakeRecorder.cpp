@@ -1,0 +1,114 @@
+#include "TakeRecorder.h"
+
+namespace tuvo
+{
+namespace
+{
+constexpr int takeBitDepth = 24;
+constexpr int streamBufferBytes = 32768;
+
+/** "Take <start time>.wav", or with " (2)", " (3)" ... before ".wav" when that is taken. */
+juce::File freshTakeFile (const juce::File& folder, juce::Time start)
+{
+    const auto name = "Take " + start.formatted ("%Y-%m-%d %H-%M-%S");
+    auto file = folder.getChildFile (name + ".wav");
+
+    for (int number = 2; file.exists(); ++number)
+        file = folder.getChildFile (name + " (" + juce::String (number) + ").wav");
+
+    return file;
+}
+} // namespace
+
+TakeRecorder::TakeRecorder (juce::File takesFolder, int samplesToBuffer)
+    : folder (std::move (takesFolder)), bufferSamples (samplesToBuffer)
+{
+    writerThread.startThread();
+}
+
+TakeRecorder::~TakeRecorder()
+{
+    stopTake();
+    writerThread.stopThread (5000);
+}
+
+juce::File TakeRecorder::startTake (double processorSampleRate, int channels)
+{
+    stopTake();
+
+    if (processorSampleRate <= 0.0 || channels < 1)
+        return {};
+
+    if (! folder.createDirectory())
+        return {};
+
+    const auto file = freshTakeFile (folder, juce::Time::getCurrentTime());
+
+    auto stream = std::make_unique<juce::FileOutputStream> (file, streamBufferBytes);
+    if (! stream->openedOk())
+        return {};
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> wavWriter (
+        wav.createWriterFor (stream.get(), processorSampleRate, (unsigned int) channels, takeBitDepth, {}, 0));
+
+    if (wavWriter == nullptr)
+    {
+        stream.reset();
+        file.deleteFile();
+        return {};
+    }
+
+    stream.release(); // the WAV writer owns it now
+
+    auto threaded = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (wavWriter.release(), writerThread, bufferSamples);
+
+    {
+        const juce::SpinLock::ScopedLockType lock (writerLock);
+        writer = std::move (threaded);
+        numChannels = channels;
+        samplesWritten = 0;
+        sampleRate = processorSampleRate;
+    }
+
+    currentFile = file.getFullPathName();
+    return file;
+}
+
+juce::String TakeRecorder::stopTake()
+{
+    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> closing;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (writerLock);
+        closing = std::move (writer);
+    }
+
+    // Destroying the writer outside the lock writes what is still buffered and closes
+    // the file, while the audio thread goes on finding no take.
+    closing.reset();
+
+    return std::exchange (currentFile, {});
+}
+
+int TakeRecorder::getElapsedSeconds() const
+{
+    return sampleRate > 0.0 ? (int) ((double) samplesWritten.load() / sampleRate) : 0;
+}
+
+void TakeRecorder::pushBlock (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const juce::SpinLock::ScopedTryLockType lock (writerLock);
+
+    if (! lock.isLocked() || writer == nullptr)
+        return;
+
+    const int numSamples = buffer.getNumSamples();
+
+    if (numChannels < 1 || buffer.getNumChannels() < numChannels || numSamples < 1)
+        return;
+
+    if (writer->write (buffer.getArrayOfReadPointers(), numSamples))
+        samplesWritten += numSamples;
+}
+} // namespace tuvo

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <memory>
+
+namespace tuvo
+{
+/*  Records what leaves the processor to 24-bit WAV takes, one file per take, named
+    "Take <local start time>.wav" in a folder of the user's music folder.
+
+    The audio thread hands over each processed block with pushBlock(), which only tries
+    the recorder's spin lock and never waits: a block that meets the lock held, or a
+    full buffer, is dropped from the take and not counted. A background thread,
+    "Tuvo take writer", drains a 131072-sample buffer to disk. The message thread starts
+    and stops takes; stopping (or destroying the recorder) writes every buffered sample
+    and closes the file. Failures are silent: a take that cannot start gives an empty file.
+*/
+class TakeRecorder final
+{
+public:
+    /** Samples per channel buffered between the audio thread and the disk. */
+    static constexpr int defaultBufferSamples = 131072;
+
+    /** Starts the writer thread. Takes go into `folder` (created when a take starts).
+        Message thread. */
+    explicit TakeRecorder (juce::File folder, int bufferSamples = defaultBufferSamples);
+    /** Closes any open take with everything buffered, then stops the writer thread. */
+    ~TakeRecorder();
+
+    //==============================================================================
+    /** Closes any open take, then opens a new one at the sample rate (Hz) with the
+        channel count. Returns the new file, or an empty file when the rate is not
+        positive, the folder or file cannot be written, or no writer can be made.
+        Message thread. */
+    juce::File startTake (double processorSampleRate, int channels);
+
+    /** Closes the open take, writing everything buffered. Returns its path, or an empty
+        string when idle. The audio thread never waits for this. Message thread. */
+    juce::String stopTake();
+
+    /** True while a take is open. Message thread. */
+    bool isRecording() const { return currentFile.isNotEmpty(); }
+
+    /** Whole seconds of samples accepted for the open take. Message thread. */
+    int getElapsedSeconds() const;
+
+    /** Samples per channel accepted for the open take since it started. Any thread. */
+    juce::int64 getSamplesWritten() const noexcept { return samplesWritten.load(); }
+
+    //==============================================================================
+    /** Hands a processed block to the open take, if any, without waiting: when the lock
+        is held or the buffer lacks room the block is dropped and not counted. The block
+        must have at least as many channels as the take. Audio thread. */
+    void pushBlock (const juce::AudioBuffer<float>& buffer) noexcept;
+
+private:
+    const juce::File folder;
+    const int bufferSamples;
+
+    juce::TimeSliceThread writerThread { "Tuvo take writer" };
+    juce::SpinLock writerLock;
+    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> writer;
+    int numChannels = 0;
+    double sampleRate = 0.0;
+    std::atomic<juce::int64> samplesWritten { 0 };
+    juce::String currentFile;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TakeRecorder)
+};
+
+static_assert (std::atomic<juce::int64>::is_always_lock_free, "the sample counter must be lock-free");
+} // namespace tuvo

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace tuvo
+{
+/** Where the update check asks and where downloads live: the one place these addresses
+    are configured. The service answers GET <service>/api/plugin/latest; a release's
+    fallback download is <downloads>releases/v<V>/Chordwell-v<V>.pkg. */
+struct UpdateEndpoints
+{
+    juce::String serviceBase;   // no trailing slash
+    juce::String downloadBase;  // with a trailing slash
+    juce::String currentVersion;
+
+    /** The maker's service and download store, and this build's version. */
+    static UpdateEndpoints release()
+    {
+        return { "https://api.tuvo.audio", "https://store.tuvo.audio/", CHORDWELL_VERSION_STRING };
+    }
+};
+} // namespace tuvo

@@ -1,0 +1,210 @@
+#include "engine/update/UpdateChecker.h"
+#include "engine/update/UpdateText.h"
+#include "tests/support/LocalHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace tuvo
+{
+namespace
+{
+constexpr const char* store = "https://store.example/";
+
+UpdateEndpoints endpointsFor (const test::LocalHttpServer& server)
+{
+    return { server.baseUrl(), store, "1.4.1" };
+}
+
+/** Waits (up to 15 s) for the check the checker is running to end. */
+bool waitForCheck (const UpdateChecker& checker)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (15);
+    while (checker.isChecking())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+struct Outcome
+{
+    bool available;
+    juce::String url;
+    int requests;
+};
+
+Outcome checkAgainst (int status, const juce::String& body)
+{
+    test::LocalHttpServer server (status, body);
+    UpdateChecker checker (endpointsFor (server));
+    checker.triggerCheck();
+    EXPECT_TRUE (waitForCheck (checker));
+    return { checker.isUpdateAvailable(), checker.getDownloadUrl(), server.requestCount() };
+}
+} // namespace
+
+//==============================================================================
+TEST (UpdateText, ExtractJsonString)
+{
+    struct Case { std::string json, key, expected; };
+    const Case cases[] = {
+        { R"({"version":"1.5.0"})", "version", "1.5.0" },
+        { "{\n  \"version\" \t:\r\n \"2.0.0\",\n  \"x\": 1}", "version", "2.0.0" },
+        { R"({"note":"version","version":"1.6.0"})", "version", "1.6.0" },      // first occurrence is a value
+        { R"({"a":{"version":"3.0.0"},"version":"1.0.0"})", "version", "3.0.0" }, // whatever object it is in
+        { R"({"download_url":null})", "download_url", "null" },
+        { R"({"count": 42 , "x":1})", "count", "42" },
+        { "{\"flag\": true\n}", "flag", "true" },
+        { R"({"v":"a\"b"})", "v", "a\\" },                                      // escapes are not interpreted
+        { R"({"v":"unterminated)", "v", "" },
+        { R"({"v":)", "v", "" },
+        { R"({"v":   )", "v", "" },
+        { R"({"other":"1"})", "version", "" },
+        { R"("version")", "version", "" },
+        { R"({"version":""})", "version", "" },
+        { R"({"last": 7})", "last", "7" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (update::extractJsonString (c.json, c.key), c.expected) << c.json;
+}
+
+TEST (UpdateText, TrimCopyAndParseSemver)
+{
+    EXPECT_EQ (update::trimCopy ("  \t1.2.3\r\n\v\f"), "1.2.3");
+    EXPECT_EQ (update::trimCopy (" \n\t "), "");
+    EXPECT_EQ (update::trimCopy (""), "");
+    EXPECT_EQ (update::trimCopy ("a b"), "a b");
+
+    struct Case { std::string text; bool parsed; int major, minor, patch; };
+    const Case cases[] = {
+        { "1.4.1", true, 1, 4, 1 },
+        { " 1.4.10 ", true, 1, 4, 10 },
+        { "2.0.0-beta", true, 2, 0, 0 },
+        { "v1.5.0", true, 0, 5, 0 },
+        { "1.5", false, -1, -1, -1 },
+        { "", false, -1, -1, -1 },
+        { "1.2.3.4", true, 1, 2, 3 },
+        { "..", true, 0, 0, 0 },
+        { "+3.-2. 7x", true, 3, -2, 7 },
+    };
+
+    for (const auto& c : cases)
+    {
+        int major = -1, minor = -1, patch = -1;
+        EXPECT_EQ (update::parseSemver (c.text, major, minor, patch), c.parsed) << c.text;
+        EXPECT_EQ (major, c.major) << c.text;
+        EXPECT_EQ (minor, c.minor) << c.text;
+        EXPECT_EQ (patch, c.patch) << c.text;
+    }
+}
+
+//==============================================================================
+TEST (UpdateChecker, VersionsAreComparedAsNumbers)
+{
+    struct Case { const char* version; bool newer; };
+    const Case cases[] = {
+        { "1.4.1", false }, { "1.4.0", false }, { "1.4.10", true }, { "1.5.0", true },
+        { "2.0.0-beta", true }, { "v1.5.0", false }, { "1.5", false }, { "0.9.9", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto outcome = checkAgainst (200, juce::String (R"({"version":")") + c.version + R"(","download_url":"https://dl.example/x"})");
+        EXPECT_EQ (outcome.requests, 1) << c.version;
+        EXPECT_EQ (outcome.available, c.newer) << c.version;
+        EXPECT_EQ (outcome.url, c.newer ? "https://dl.example/x" : "") << c.version;
+    }
+}
+
+TEST (UpdateChecker, AMissingOrUnsafeDownloadAddressFallsBackToTheStore)
+{
+    const juce::String fallback = juce::String (store) + "releases/v1.5.0/Chordwell-v1.5.0.pkg";
+
+    struct Case { const char* body; juce::String expected; };
+    const Case cases[] = {
+        { R"({"version":"1.5.0","download_url":null})", fallback },
+        { R"({"version":"1.5.0"})", fallback },
+        { R"({"version":"1.5.0","download_url":""})", fallback },
+        { R"({"version":"1.5.0","download_url":"null"})", fallback },
+        { R"({"version":"1.5.0","download_url":"file:///etc/passwd"})", fallback },
+        { R"json({"version":"1.5.0","download_url":"javascript:alert(1)"})json", fallback },
+        { R"({"version":"1.5.0","download_url":"tuvo://open"})", fallback },
+        { R"({"version":"1.5.0","download_url":"HTTP://dl.example/a.pkg"})", "HTTP://dl.example/a.pkg" },
+        { R"({"version":" 1.5.0","download_url":null})", juce::String (store) + "releases/v 1.5.0/Chordwell-v 1.5.0.pkg" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto outcome = checkAgainst (200, c.body);
+        EXPECT_TRUE (outcome.available) << c.body;
+        EXPECT_EQ (outcome.url, c.expected) << c.body;
+    }
+}
+
+TEST (UpdateChecker, FailuresEndSilently)
+{
+    struct Case { int status; const char* body; };
+    const Case cases[] = {
+        { 404, R"({"version":"9.0.0"})" },
+        { 500, R"({"version":"9.0.0"})" },
+        { 200, "<html>not json</html>" },
+        { 200, R"({"version":null})" },
+        { 200, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto outcome = checkAgainst (c.status, c.body);
+        EXPECT_EQ (outcome.requests, 1) << c.status << " " << c.body;
+        EXPECT_FALSE (outcome.available) << c.status << " " << c.body;
+        EXPECT_EQ (outcome.url, "") << c.status << " " << c.body;
+    }
+
+    // Nobody listening at all.
+    UpdateChecker checker ({ "http://127.0.0.1:9", store, "1.4.1" });
+    checker.triggerCheck();
+    EXPECT_TRUE (waitForCheck (checker));
+    EXPECT_FALSE (checker.isUpdateAvailable());
+}
+
+TEST (UpdateChecker, AskingTwiceWithin24HoursSendsOneRequest)
+{
+    test::LocalHttpServer server (200, R"({"version":"1.6.0"})");
+    UpdateChecker checker (endpointsFor (server));
+
+    checker.triggerCheck();
+    checker.triggerCheck(); // while the first runs
+    ASSERT_TRUE (waitForCheck (checker));
+    checker.triggerCheck(); // after it ended
+    ASSERT_TRUE (waitForCheck (checker));
+
+    EXPECT_EQ (server.requestCount(), 1);
+    EXPECT_EQ (server.lastPath(), "/api/plugin/latest");
+    EXPECT_TRUE (checker.isUpdateAvailable());
+}
+
+TEST (UpdateChecker, ARequestThatNeverAnswersIsAbandonedOnDestruction)
+{
+    test::LocalHttpServer server (200, {}, true);
+    auto checker = std::make_unique<UpdateChecker> (endpointsFor (server));
+    checker->triggerCheck();
+
+    // Let the request reach the server, then destroy the checker while it waits.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (server.requestCount() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ (server.requestCount(), 1);
+
+    const auto start = std::chrono::steady_clock::now();
+    checker.reset();
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+
+    EXPECT_LT (seconds, 3.5);
+}
+} // namespace tuvo
