@@ -76,6 +76,7 @@ struct Layout
 constexpr double estimateMargin = 1.0 / 65536.0; // 256 u
 constexpr double absoluteMargin = 1e-30;
 constexpr double floatWidening = 1.0 / 1048576.0;
+constexpr float maxEstimatedPeak = 1.0e4f; // keeps every estimate and bound far from float overflow
 
 /** Estimated cross and energy sums of candidates first .. first + count - 1. */
 __attribute__ ((always_inline)) inline void estimateLanes (const Layout& layout, int first, int count,
@@ -311,43 +312,47 @@ __attribute__ ((target ("avx512f"))) void exactAvx512 (const Layout& layout, con
 #endif
 
 /** Each candidate's lowest and highest possible score, written in place of its
-    estimates (lowest over the energy, highest over the cross term) as floats widened
-    outwards: a float keeps 24 bits, the widening is 2^-20. */
-__attribute__ ((always_inline)) inline void boundLanes (float* cross, float* energy, int count, double crossError,
-                                                         double energyError, double referenceEnergy) noexcept
+    estimates (lowest over the energy, highest over the cross term), in single precision.
+    The error terms come rounded up, so every rounding below is relative to its own
+    result: at most six of them, 2^-21 together, well inside the 2^-20 widening. */
+__attribute__ ((always_inline)) inline void boundLanes (float* cross, float* energy, int count, float crossError,
+                                                         float energyError, float referenceEnergy) noexcept
 {
+    constexpr float widening = (float) floatWidening;
+    constexpr float margin = (float) absoluteMargin;
+    constexpr float floor = (float) energyFloor;
+
     for (int c = 0; c < count; ++c)
     {
-        const double x = cross[c], e = energy[c];
-        const double low = x - crossError, high = x + crossError;
-        const double smallest = std::sqrt ((energyFloor + std::max (0.0, e - energyError)) * referenceEnergy);
-        const double largest = std::sqrt ((energyFloor + e + energyError) * referenceEnergy);
+        const float x = cross[c], e = energy[c];
+        const float low = x - crossError, high = x + crossError;
+        const float smallest = std::sqrt ((floor + std::max (0.0f, e - energyError)) * referenceEnergy);
+        const float largest = std::sqrt ((floor + e + energyError) * referenceEnergy);
 
-        // The rounding of these very divisions is covered by the widening.
-        const double lowestScore = low / (low >= 0.0 ? largest : smallest);
-        const double highestScore = high / (high >= 0.0 ? smallest : largest);
+        const float lowestScore = low / (low >= 0.0f ? largest : smallest);
+        const float highestScore = high / (high >= 0.0f ? smallest : largest);
 
-        energy[c] = (float) (lowestScore - std::abs (lowestScore) * floatWidening - absoluteMargin);
-        cross[c] = (float) (highestScore + std::abs (highestScore) * floatWidening + absoluteMargin);
+        energy[c] = lowestScore - std::abs (lowestScore) * widening - margin;
+        cross[c] = highestScore + std::abs (highestScore) * widening + margin;
     }
 }
 
-using Bounder = void (*) (float*, float*, int, double, double, double) noexcept;
+using Bounder = void (*) (float*, float*, int, float, float, float) noexcept;
 
-void boundPortable (float* cross, float* energy, int count, double crossError, double energyError, double referenceEnergy) noexcept
+void boundPortable (float* cross, float* energy, int count, float crossError, float energyError, float referenceEnergy) noexcept
 {
     boundLanes (cross, energy, count, crossError, energyError, referenceEnergy);
 }
 
 #if defined(__x86_64__)
-__attribute__ ((target ("avx2"))) void boundAvx2 (float* cross, float* energy, int count, double crossError, double energyError,
-                                                  double referenceEnergy) noexcept
+__attribute__ ((target ("avx2"))) void boundAvx2 (float* cross, float* energy, int count, float crossError, float energyError,
+                                                  float referenceEnergy) noexcept
 {
     boundLanes (cross, energy, count, crossError, energyError, referenceEnergy);
 }
 
-__attribute__ ((target ("avx512f"))) void boundAvx512 (float* cross, float* energy, int count, double crossError, double energyError,
-                                                       double referenceEnergy) noexcept
+__attribute__ ((target ("avx512f"))) void boundAvx512 (float* cross, float* energy, int count, float crossError, float energyError,
+                                                       float referenceEnergy) noexcept
 {
     boundLanes (cross, energy, count, crossError, energyError, referenceEnergy);
 }
@@ -456,7 +461,7 @@ bool layOut (const Frame& f, const Layout& layout, int lo, int hi, Stretch& stre
 
 /** The coarse search over a laid-out stretch: estimates every candidate, then scores
     exactly only those that could be the first maximum. */
-void coarseSearch (const Frame& f, Layout& layout, const Kernels& kernels, const Stretch& stretch, int lo, int hi,
+void coarseSearch (Layout& layout, const Kernels& kernels, const Stretch& stretch, int lo, int hi,
                    int& best, double& bestScore) noexcept
 {
     const int quarter = stretch.span / coarseStep + 1;
@@ -493,23 +498,42 @@ void coarseSearch (const Frame& f, Layout& layout, const Kernels& kernels, const
     const double energyError = referenceLength * a * a * estimateMargin + absoluteMargin;
     const double referenceEnergy = layout.referenceEnergy;
 
-    kernels.bound (cross, energy, coarseCount, crossError, energyError, referenceEnergy);
+    // The bounds are taken in single precision with error terms rounded up.
+    const auto roundedUp = [] (double value) { return (float) (value * (1.0 + floatWidening)); };
+    kernels.bound (cross, energy, coarseCount, roundedUp (crossError), roundedUp (energyError), (float) referenceEnergy);
 
     float bestLowest = (float) initialBestScore;
     for (int c = 0; c < coarseCount; ++c)
         bestLowest = std::max (bestLowest, energy[c]);
+
+    // The candidates that could win are scored exactly, eight neighbours at a time (in
+    // candidate order, so the first maximum still wins).
+    std::array<const float*, referenceLength> y0 {}, y1 {};
+    double scores[8];
 
     for (int c = 0; c < coarseCount; ++c)
     {
         if (cross[c] < bestLowest)
             continue;
 
-        const int d = lo + c * coarseStep;
-        if (const double score = exactScore (f, layout, d); score > bestScore)
+        for (int k = 0; k < referenceLength; ++k)
         {
-            best = d;
-            bestScore = score;
+            y0[(size_t) k] = layout.first[(size_t) k] + c;
+            y1[(size_t) k] = layout.second[(size_t) k] + c;
         }
+        kernels.exact (layout, y0.data(), y1.data(), scores);
+
+        const int last = std::min (coarseCount, c + 8);
+        for (int j = c; j < last; ++j)
+        {
+            if (cross[j] >= bestLowest && scores[j - c] > bestScore)
+            {
+                best = lo + j * coarseStep;
+                bestScore = scores[j - c];
+            }
+        }
+
+        c = last - 1;
     }
 }
 
@@ -588,7 +612,15 @@ int choose (const Frame& f, const Kernels* kernels) noexcept
     if (stretch.peak == 0.0f)
         return lo; // silence: every score is exactly 0, so the first candidate wins
 
-    coarseSearch (f, layout, *kernels, stretch, lo, hi, best, bestScore);
+    if (! (stretch.peak <= maxEstimatedPeak))
+    {
+        // Samples far beyond full scale (or not numbers) would overflow the estimate.
+        searchExactly (f, layout, lo, hi, coarseStep, hi + 1, best, bestScore);
+        fineSearch (layout, *kernels, stretch, lo, hi, best, bestScore);
+        return best;
+    }
+
+    coarseSearch (layout, *kernels, stretch, lo, hi, best, bestScore);
     fineSearch (layout, *kernels, stretch, lo, hi, best, bestScore);
     return best;
 }

@@ -169,6 +169,17 @@ TEST (SpliceSearch, MatchesThePlainFormulaOnSilenceAndPureSines)
     }
 }
 
+TEST (SpliceSearch, SamplesFarBeyondFullScaleAreSearchedExactly)
+{
+    Voice voice (48000.0);
+    voice.buffer = test::noise (8192, 77, 1.0e6f);
+    for (const double ratio : { 0.3, 2.5 })
+    {
+        const auto frame = voice.frame (3000.0, ratio > 1.0 ? 291.0 : 1920.5, ratio);
+        EXPECT_EQ (splice::chooseDelay (frame), plainChoice (frame)) << ratio;
+    }
+}
+
 TEST (SpliceSearch, SilenceChoosesTheLowEndOfTheRange)
 {
     Voice voice (44100.0);
