@@ -84,6 +84,12 @@ void DelayLineShifter::process (const float* input, float* output, int numSample
     // the call (the target is fixed during it), so the step is skipped from then on.
     bool gliding = true;
 
+    // The per-sample state lives in locals here, stored back around splices and at the end.
+    int write = writePos;
+    double currentRatio = ratio, currentDelay = delay, oldDelay = fadeDelay;
+    int position = fadePos, length = fadeLength;
+    const double target = targetRatio, maxDelay = windowLength;
+
     for (int start = 0; start < numSamples; start += chunkLength)
     {
         const int end = std::min (numSamples, start + chunkLength);
@@ -91,42 +97,50 @@ void DelayLineShifter::process (const float* input, float* output, int numSample
 
         for (int n = start; n < end; ++n)
         {
-            b[writePos] = input[n];
+            b[write] = input[n];
 
             if (gliding)
             {
-                const double next = ratio + (targetRatio - ratio) * smoothing;
-                gliding = next != ratio;
-                ratio = next;
+                const double next = currentRatio + (target - currentRatio) * smoothing;
+                gliding = next != currentRatio;
+                currentRatio = next;
             }
 
-            const double step = 1.0 - ratio;
-            delay += step;
-            const double w = writePos;
+            const double step = 1.0 - currentRatio;
+            currentDelay += step;
+            const double w = write;
 
-            if (fadePos < 0)
+            if (position < 0)
             {
                 // The sample is read before a splice moves the head.
-                positions[collected] = w - delay;
+                positions[collected] = w - currentDelay;
                 samples[collected++] = n;
 
-                if (delay < guard || delay > windowLength)
+                if (currentDelay < guard || currentDelay > maxDelay)
+                {
+                    ratio = currentRatio;
+                    delay = currentDelay;
                     splice (w);
+                    currentDelay = delay;
+                    oldDelay = fadeDelay;
+                    position = fadePos;
+                    length = fadeLength;
+                }
             }
             else
             {
-                fadeDelay = std::max (minimumDelay, fadeDelay + step);
-                delay = std::max (minimumDelay, delay);
+                oldDelay = std::max (minimumDelay, oldDelay + step);
+                currentDelay = std::max (minimumDelay, currentDelay);
 
-                fadeNew[fading] = w - delay;
-                fadeOld[fading] = w - fadeDelay;
-                fadeGain[fading] = (double) fadePos / fadeLength;
+                fadeNew[fading] = w - currentDelay;
+                fadeOld[fading] = w - oldDelay;
+                fadeGain[fading] = (double) position / length;
                 fadeSamples[fading++] = n;
 
-                fadePos = fadePos >= fadeLength ? -1 : fadePos + 1;
+                position = position >= length ? -1 : position + 1;
             }
 
-            writePos = (writePos + 1) & bufferMask;
+            write = (write + 1) & bufferMask;
         }
 
         cubic::readMany (b, bufferMask, positions, collected, values);
@@ -142,5 +156,12 @@ void DelayLineShifter::process (const float* input, float* output, int numSample
             output[fadeSamples[j]] = (float) (fadeNewValues[j] * g + fadeOldValues[j] * (1.0 - g));
         }
     }
+
+    writePos = write;
+    ratio = currentRatio;
+    delay = currentDelay;
+    fadeDelay = oldDelay;
+    fadePos = position;
+    fadeLength = length;
 }
 } // namespace tuvo

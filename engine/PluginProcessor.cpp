@@ -31,10 +31,20 @@ int intervalForControllerValue (int value) noexcept
 
 float peakOf (const float* samples, int numSamples) noexcept
 {
-    float peak = 0.0f;
-    for (int i = 0; i < numSamples; ++i)
-        peak = std::max (peak, std::abs (samples[i]));
-    return peak;
+    const auto range = juce::FloatVectorOperations::findMinAndMax (samples, numSamples);
+    return std::max (-range.getStart(), range.getEnd());
+}
+
+/** 2^(semitones / 12) for -24..24, computed once. */
+double ratioForInterval (int semitones) noexcept
+{
+    static const auto table = [] {
+        std::array<double, 49> ratios {};
+        for (int s = -24; s <= 24; ++s)
+            ratios[(size_t) (s + 24)] = std::pow (2.0, s / 12.0);
+        return ratios;
+    }();
+    return table[(size_t) (semitones + 24)];
 }
 } // namespace
 
@@ -322,7 +332,7 @@ void ChordwellPluginAudioProcessor::processVoices (float* channel, int numSample
     for (size_t v = 0; v < shifters.size(); ++v)
     {
         const int semitones = std::clamp (intervals[v], tuvo::params::minInterval, tuvo::params::maxInterval);
-        shifters[v]->setTargetRatio (std::pow (2.0, semitones / 12.0));
+        shifters[v]->setTargetRatio (ratioForInterval (semitones));
         shifters[v]->process (shifterInput.data(), shifterOutput.data(), numSamples);
         status.voiceLevels[v].store (peakOf (shifterOutput.data(), numSamples), std::memory_order_relaxed);
 
