@@ -27,18 +27,7 @@ StandaloneApp::~StandaloneApp() = default;
 
 juce::PropertiesFile::Options StandaloneApp::settingsOptions()
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Chordwell";
-    options.filenameSuffix = ".settings";
-    options.folderName = platform::applicationSettingsFolderName();
-    options.osxLibrarySubFolder = "Application Support";
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.processLock = nullptr;
-    return options;
+    return platform::settingsFileOptions ("Chordwell", ".settings", platform::applicationSettingsFolderName());
 }
 
 void StandaloneApp::initialise (const juce::String&)

@@ -6,18 +6,7 @@ namespace tuvo::ui
 {
 juce::PropertiesFile::Options uiPrefsOptions()
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = "plugin_ui";
-    options.filenameSuffix = "settings";
-    options.folderName = platform::vendorSettingsFolderName();
-    options.osxLibrarySubFolder = "Application Support";
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.processLock = nullptr;
-    return options;
+    return platform::settingsFileOptions ("plugin_ui", "settings", platform::vendorSettingsFolderName());
 }
 
 std::unique_ptr<juce::PropertiesFile> openUiPrefs()

@@ -81,6 +81,23 @@ juce::String vendorSettingsFolderName()
 #endif
 }
 
+juce::PropertiesFile::Options settingsFileOptions (const juce::String& applicationName, const juce::String& filenameSuffix,
+                                                   const juce::String& folderName)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = applicationName;
+    options.filenameSuffix = filenameSuffix;
+    options.folderName = folderName;
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
 juce::File sharedMappingFile()
 {
     return userConfigRoot().getChildFile ("Tuvo").getChildFile ("midi_mappings.tuvomap");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 /*  Where Chordwell keeps its files. This is the one place that knows the platform's
     conventions: on macOS the Application Support and Music folders, on Linux the XDG
@@ -21,6 +21,12 @@ juce::String applicationSettingsFolderName();
 /** The same for the maker's shared folder that holds the user-interface preferences:
     "Tuvo" on macOS, the absolute "<config>/Tuvo" folder on Linux. */
 juce::String vendorSettingsFolderName();
+
+/** Options for one of our settings files: per user, key names compared exactly, XML,
+    saved 3000 ms after a change, no process lock, in `folderName` (one of the two above)
+    and, on macOS, under Application Support. */
+juce::PropertiesFile::Options settingsFileOptions (const juce::String& applicationName, const juce::String& filenameSuffix,
+                                                   const juce::String& folderName);
 
 /** The shared file of learned MIDI mappings, one per user account. Any thread. */
 juce::File sharedMappingFile();

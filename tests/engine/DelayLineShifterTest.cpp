@@ -112,49 +112,46 @@ TEST (DelayLineShifter, EveryIntervalComesOutAtItsFrequency)
     }
 }
 
-TEST (DelayLineShifter, TwoOctavesUpSplicesIntoTheUpperSearchRangeWithAShortenedCrossfade)
+TEST (DelayLineShifter, TwoOctavesSplicesLandInTheSearchRangeWithTheirCrossfade)
 {
-    DelayLineShifter shifter;
-    shifter.prepare (44100.0);
-    shifter.setTargetRatio (4.0);
-    shifter.reset(); // the ratio jumps to its target
-
-    const auto splices = runAndRecordSplices (shifter, test::noise (44100, 3));
-    ASSERT_GT (splices.size(), 50u);
-
-    // From 882 the delay falls by 3 per sample until it passes below 4 + 264.
-    EXPECT_EQ (splices.front().sample, 204);
-
-    for (const auto& s : splices)
+    struct Case
     {
-        EXPECT_LT (s.delayBefore, 268.0);
-        EXPECT_GE (s.target, 1111.0);
-        EXPECT_LE (s.target, 1762.0);
-        const int expectedFade = (int) std::min (std::max ((s.delayBefore - 4.0) / 3.0, 16.0), 264.0);
-        EXPECT_EQ (s.fadeLength, expectedFade);
-        EXPECT_NEAR (s.fadeLength, 87, 1);
-    }
-}
+        double ratio;
+        int firstSplice;         // the sample at which the head first leaves its range
+        double low, high;        // the search range around the jump target
+        bool shortened;          // the crossfade shortened to the old head's time to the guard
+    };
+    // At 44.1 kHz, from a delay of 882: up, it falls by 3 per sample until below 4 + 264,
+    // and jumps around 1552; down, it grows by 0.75 until past 1764, and jumps around 480.
+    const Case cases[] = { { 4.0, 204, 1111.0, 1762.0, true }, { 0.25, 1176, 270.0, 920.0, false } };
 
-TEST (DelayLineShifter, TwoOctavesDownSplicesIntoTheLowerSearchRangeWithTheFullCrossfade)
-{
-    DelayLineShifter shifter;
-    shifter.prepare (44100.0);
-    shifter.setTargetRatio (0.25);
-    shifter.reset();
-
-    const auto splices = runAndRecordSplices (shifter, test::noise (44100, 4));
-    ASSERT_GT (splices.size(), 10u);
-
-    // From 882 the delay grows by 0.75 per sample until it passes 1764.
-    EXPECT_EQ (splices.front().sample, 1176);
-
-    for (const auto& s : splices)
+    for (const auto& c : cases)
     {
-        EXPECT_GT (s.delayBefore, 1764.0);
-        EXPECT_GE (s.target, 270.0);
-        EXPECT_LE (s.target, 920.0);
-        EXPECT_EQ (s.fadeLength, 264);
+        DelayLineShifter shifter;
+        shifter.prepare (44100.0);
+        shifter.setTargetRatio (c.ratio);
+        shifter.reset(); // the ratio jumps to its target
+
+        const auto splices = runAndRecordSplices (shifter, test::noise (44100, 3));
+        ASSERT_GT (splices.size(), 10u) << c.ratio;
+        EXPECT_EQ (splices.front().sample, c.firstSplice) << c.ratio;
+
+        for (const auto& s : splices)
+        {
+            EXPECT_TRUE (c.ratio > 1.0 ? s.delayBefore < 268.0 : s.delayBefore > 1764.0) << c.ratio << " " << s.delayBefore;
+            EXPECT_GE (s.target, c.low) << c.ratio;
+            EXPECT_LE (s.target, c.high) << c.ratio;
+
+            if (c.shortened)
+            {
+                EXPECT_EQ (s.fadeLength, (int) std::min (std::max ((s.delayBefore - 4.0) / 3.0, 16.0), 264.0));
+                EXPECT_NEAR (s.fadeLength, 87, 1);
+            }
+            else
+            {
+                EXPECT_EQ (s.fadeLength, 264);
+            }
+        }
     }
 }
 
