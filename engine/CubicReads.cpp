@@ -112,27 +112,22 @@ __attribute__ ((target ("avx512f,avx2"))) void readAvx512 (const float* buffer, 
 
 using Reader = void (*) (const float*, int, const double*, int, float*) noexcept;
 
-Reader bestReader() noexcept
-{
+/** The widest reader this processor runs, chosen when the program loads. */
+const Reader chosenReader = [] {
 #if defined(__x86_64__)
-    static const Reader reader = [] {
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx2"))
-            return &readAvx512;
-        if (__builtin_cpu_supports ("avx2"))
-            return &readAvx2;
-        return &readPortable;
-    }();
-    return reader;
-#else
-    return readPortable;
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx2"))
+        return &readAvx512;
+    if (__builtin_cpu_supports ("avx2"))
+        return &readAvx2;
 #endif
-}
+    return &readPortable;
+}();
 } // namespace
 
 void readMany (const float* buffer, int mask, const double* positions, int count, float* output) noexcept
 {
-    bestReader() (buffer, mask, positions, count, output);
+    chosenReader (buffer, mask, positions, count, output);
 }
 } // namespace tuvo::cubic
 

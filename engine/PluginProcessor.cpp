@@ -35,16 +35,17 @@ float peakOf (const float* samples, int numSamples) noexcept
     return std::max (-range.getStart(), range.getEnd());
 }
 
-/** 2^(semitones / 12) for -24..24, computed once. */
+/** 2^(semitones / 12) for -24..24, computed when the program loads. */
+const std::array<double, 49> intervalRatios = [] {
+    std::array<double, 49> ratios {};
+    for (int s = -24; s <= 24; ++s)
+        ratios[(size_t) (s + 24)] = std::pow (2.0, s / 12.0);
+    return ratios;
+}();
+
 double ratioForInterval (int semitones) noexcept
 {
-    static const auto table = [] {
-        std::array<double, 49> ratios {};
-        for (int s = -24; s <= 24; ++s)
-            ratios[(size_t) (s + 24)] = std::pow (2.0, s / 12.0);
-        return ratios;
-    }();
-    return table[(size_t) (semitones + 24)];
+    return intervalRatios[(size_t) (semitones + 24)];
 }
 } // namespace
 

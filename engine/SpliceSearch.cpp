@@ -368,21 +368,22 @@ struct Kernels
 
 constexpr Kernels portableKernels { estimatePortable, boundPortable, exactPortable };
 
+/** The widest kernels this processor runs, chosen when the program loads (so the audio
+    thread never meets a first-use guard). */
+const Kernels chosenKernels = [] {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports ("avx512f"))
+        return Kernels { estimateAvx512, boundAvx512, exactAvx512 };
+    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+        return Kernels { estimateAvx2, boundAvx2, exactAvx2 };
+#endif
+    return portableKernels;
+}();
+
 const Kernels& bestKernels() noexcept
 {
-#if defined(__x86_64__)
-    static const Kernels kernels = [] {
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports ("avx512f"))
-            return Kernels { estimateAvx512, boundAvx512, exactAvx512 };
-        if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
-            return Kernels { estimateAvx2, boundAvx2, exactAvx2 };
-        return portableKernels;
-    }();
-    return kernels;
-#else
-    return portableKernels;
-#endif
+    return chosenKernels;
 }
 
 /** Scores the candidates first, first + step, ... in order and keeps the first best
