@@ -1,6 +1,5 @@
 #include "SpliceSearch.h"
 
-
 #include <algorithm>
 #include <array>
 #include <cmath>
