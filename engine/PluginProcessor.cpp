@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include <array>
 #include <cmath>
 
 namespace
