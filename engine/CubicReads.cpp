@@ -1,5 +1,8 @@
 #include "CubicReads.h"
 
+#include <algorithm>
+#include <cfloat>
+
 #if defined(__x86_64__)
  // GCC 12's AVX-512 conversion intrinsics trip its own uninitialised-value warning.
  #pragma GCC diagnostic push
@@ -30,10 +33,14 @@ double cubicRead (const float* buffer, int mask, double position) noexcept
 
 namespace
 {
+// The spline overshoots its four samples by up to a quarter of their range, so near the
+// float limit a read can leave the float range; it is held at the largest float.
+constexpr double largestFloat = FLT_MAX;
+
 void readPortable (const float* buffer, int mask, const double* positions, int count, float* output) noexcept
 {
     for (int j = 0; j < count; ++j)
-        output[j] = (float) cubicRead (buffer, mask, positions[j]);
+        output[j] = (float) std::clamp (cubicRead (buffer, mask, positions[j]), -largestFloat, largestFloat);
 }
 
 #if defined(__x86_64__)
@@ -73,7 +80,8 @@ __attribute__ ((target ("avx2"))) void readAvx2 (const float* buffer, int mask, 
         const __m256d c3 = _mm256_add_pd (_mm256_mul_pd (half, _mm256_sub_pd (y2, ym1)), _mm256_mul_pd (oneAndHalf, _mm256_sub_pd (y0, y1)));
         const __m256d value = _mm256_add_pd (_mm256_mul_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_add_pd (_mm256_mul_pd (c3, t), c2), t), c1), t), y0);
 
-        _mm_storeu_ps (output + j, _mm256_cvtpd_ps (value));
+        const __m256d limited = _mm256_min_pd (_mm256_max_pd (value, _mm256_set1_pd (-largestFloat)), _mm256_set1_pd (largestFloat));
+        _mm_storeu_ps (output + j, _mm256_cvtpd_ps (limited));
     }
 
     readPortable (buffer, mask, positions + j, count - j, output + j);
@@ -103,7 +111,8 @@ __attribute__ ((target ("avx512f,avx2"))) void readAvx512 (const float* buffer, 
         const __m512d c3 = _mm512_add_pd (_mm512_mul_pd (half, _mm512_sub_pd (y2, ym1)), _mm512_mul_pd (oneAndHalf, _mm512_sub_pd (y0, y1)));
         const __m512d value = _mm512_add_pd (_mm512_mul_pd (_mm512_add_pd (_mm512_mul_pd (_mm512_add_pd (_mm512_mul_pd (c3, t), c2), t), c1), t), y0);
 
-        _mm256_storeu_ps (output + j, _mm512_cvtpd_ps (value));
+        const __m512d limited = _mm512_min_pd (_mm512_max_pd (value, _mm512_set1_pd (-largestFloat)), _mm512_set1_pd (largestFloat));
+        _mm256_storeu_ps (output + j, _mm512_cvtpd_ps (limited));
     }
 
     readPortable (buffer, mask, positions + j, count - j, output + j);

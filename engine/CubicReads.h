@@ -16,7 +16,8 @@ namespace cubic
 /** One read; the reference arithmetic. */
 double cubicRead (const float* buffer, int mask, double position) noexcept;
 
-/** output[j] = float (cubicRead (positions[j])) for j < count. */
+/** output[j] = float (cubicRead (positions[j])) for j < count, held within the float
+    range. */
 void readMany (const float* buffer, int mask, const double* positions, int count, float* output) noexcept;
 } // namespace cubic
 } // namespace tuvo

@@ -18,8 +18,10 @@ constexpr int shortestCrossfade = 16;
 void DelayLineShifter::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    windowLength = (int) (sampleRate * 0.04);
-    crossfadeLength = (int) (sampleRate * 0.006);
+    // At very low rates (below about 167 Hz) the lengths would round to nothing, and the
+    // crossfade divides by its length.
+    windowLength = std::max (1, (int) (sampleRate * 0.04));
+    crossfadeLength = std::max (1, (int) (sampleRate * 0.006));
 
     bufferSize = 1;
     while (bufferSize < 4 * windowLength)

@@ -1,5 +1,8 @@
 #include "PluginProcessor.h"
 
+#include "SafeXml.h"
+#include "SampleGuards.h"
+
 #include <array>
 #include <cmath>
 
@@ -48,6 +51,25 @@ double ratioForInterval (int semitones) noexcept
 {
     return intervalRatios[(size_t) (semitones + 24)];
 }
+
+/** The XML of a state block in the form copyXmlToBinary writes (magic, length, text),
+    or null when the block is not one, or its text is not plain XML within the limits
+    (deep nesting would overflow the parser's stack). */
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return nullptr;
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (length <= 0)
+        return nullptr;
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    return tuvo::xml::parseSafely (juce::String::fromUTF8 (text, std::min (sizeInBytes - 8, length)));
+}
 } // namespace
 
 ChordwellPluginAudioProcessor::BusesProperties ChordwellPluginAudioProcessor::makeBusesProperties (bool standalone)
@@ -66,7 +88,7 @@ ChordwellPluginAudioProcessor::ChordwellPluginAudioProcessor (juce::File sharedM
 {
     if (createdByStandalone)
     {
-        params.dryWetParameter->setValueNotifyingHost (0.5f);
+        params.dryWetParameter->setValueNotifyingHost (params.dryWetParameter->convertTo0to1 (tuvo::params::standaloneDryWet));
         params.hearMeParameter->setValueNotifyingHost (1.0f);
     }
 
@@ -147,8 +169,13 @@ void ChordwellPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
 
     keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
 
+    // A non-finite input sample is silence; a gain that pushes a finite one past the
+    // float range leaves it at the largest float.
+    float* const channel = buffer.getWritePointer (0);
+    tuvo::guards::silenceNonFinite (channel, numSamples);
     inputGainSmoothed.setTargetValue (gainOf (params.inputGainValue));
-    inputGainSmoothed.applyGain (buffer.getWritePointer (0), numSamples);
+    inputGainSmoothed.applyGain (channel, numSamples);
+    tuvo::guards::saturate (channel, numSamples);
 
     {
         const juce::ScopedNoDenormals noDenormals;
@@ -162,17 +189,18 @@ void ChordwellPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
             mappingsDirty = true;
 
         if ((int) shifters.size() >= tuvo::params::numVoices)
-            processVoices (buffer.getWritePointer (0), numSamples);
+            processVoices (channel, numSamples);
     }
 
     outputGainSmoothed.setTargetValue (gainOf (params.outputGainValue));
-    outputGainSmoothed.applyGain (buffer.getWritePointer (0), numSamples);
+    outputGainSmoothed.applyGain (channel, numSamples);
+    tuvo::guards::makeSafeForOutput (channel, numSamples);
 
     status.outputLevel.store (buffer.getMagnitude (0, 0, numSamples), std::memory_order_relaxed);
 
     const int numCopies = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
-    for (int channel = 1; channel < numCopies; ++channel)
-        buffer.copyFrom (channel, 0, buffer, 0, 0, numSamples);
+    for (int copy = 1; copy < numCopies; ++copy)
+        buffer.copyFrom (copy, 0, buffer, 0, 0, numSamples);
 
     takeRecorder.pushBlock (buffer);
 }
@@ -350,8 +378,9 @@ void ChordwellPluginAudioProcessor::processVoices (float* channel, int numSample
     const float wetGain = active > 0 ? std::sin (mix * halfPi) / (float) active : 0.0f;
 
     const auto mixSample = [&] (int i, float fade) noexcept {
-        const float d = dry[(size_t) i];
-        const float y = d * (1.0f - fade) + fade * (dryGain * d + wetGain * wet[(size_t) i]);
+        const float d = tuvo::guards::withinMixRange (dry[(size_t) i]);
+        const float w = tuvo::guards::withinMixRange (wet[(size_t) i]);
+        const float y = d * (1.0f - fade) + fade * (dryGain * d + wetGain * w);
         channel[i] = std::clamp (y, -1.0f, 1.0f);
     };
 
@@ -424,14 +453,39 @@ void ChordwellPluginAudioProcessor::getStateInformation (juce::MemoryBlock& dest
         copyXmlToBinary (*xml, destData);
 }
 
+float ChordwellPluginAudioProcessor::startValueOf (const juce::String& parameterID) const
+{
+    if (createdByStandalone && parameterID == tuvo::params::dryWet)
+        return tuvo::params::standaloneDryWet;
+    if (createdByStandalone && parameterID == tuvo::params::hearMe)
+        return 1.0f;
+
+    if (auto* parameter = apvts.getParameter (parameterID))
+        return parameter->convertFrom0to1 (parameter->getDefaultValue());
+
+    return 0.0f;
+}
+
 void ChordwellPluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readStateXml (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);
+
+    // A value that is not a finite number would reach the audio as NaN: it takes the
+    // value this processor starts with. Finite values out of range are clamped by the
+    // parameters themselves.
+    for (auto child : tree)
+    {
+        if (! std::isfinite ((double) child.getProperty ("value")))
+        {
+            const auto id = child.getProperty ("id").toString();
+            child.setProperty ("value", startValueOf (id), nullptr);
+        }
+    }
 
     if (tree.hasProperty ("midiLearnTable"))
     {

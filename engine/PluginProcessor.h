@@ -110,6 +110,8 @@ public:
 
 private:
     static BusesProperties makeBusesProperties (bool standalone);
+    /** The value a parameter has when this processor is created, in its own units. */
+    float startValueOf (const juce::String& parameterID) const;
 
     void handleMidi (const juce::MidiBuffer& midiMessages) noexcept;
     void handleControlChange (int channel, int controller, int value) noexcept;

@@ -39,6 +39,12 @@ juce::String allParametersExcept (const char* skipped, const juce::String& rootN
     return xml + "</" + rootName + ">";
 }
 
+/** An element nested `depth` levels deep. */
+juce::String nested (const juce::String& tag, int depth)
+{
+    return juce::String::repeatedString ("<" + tag + ">", depth) + juce::String::repeatedString ("</" + tag + ">", depth);
+}
+
 std::vector<float> allValues (ChordwellPluginAudioProcessor& p)
 {
     std::vector<float> values;
@@ -156,6 +162,9 @@ TEST (PluginState, MalformedBlocksChangeNothing)
         { "length shorter than the text", blockFor (good, 0x21324356, -40) },
         { "length beyond a truncated text", juce::MemoryBlock (valid.getData(), valid.getSize() - 30) },
         { "not XML", blockFor ("no xml here") },
+        { "nested 60,000 deep", blockFor ("<Parameters>" + nested ("PARAM", 60000) + "</Parameters>") },
+        { "an entity that hides elements", blockFor ("<Parameters>&<PARAM id=\"DRYWET\" value=\"9\"/>;</Parameters>") },
+        { "a DOCTYPE", blockFor ("<!DOCTYPE p [<!ENTITY e \"x\">]>" + good) },
     };
 
     for (const auto& c : cases)
@@ -168,6 +177,37 @@ TEST (PluginState, MalformedBlocksChangeNothing)
         processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
         EXPECT_EQ (allValues (processor), before) << c.name;
         EXPECT_EQ (processor.getLearnEngine().getRevision(), revision) << c.name;
+    }
+}
+TEST (PluginState, NonFiniteValuesTakeTheStartValueAndOthersAreClamped)
+{
+    struct Case
+    {
+        juce::AudioProcessor::WrapperType wrapper;
+        float dryWet, hearMe;
+    };
+    for (const auto& c : { Case { juce::AudioProcessor::wrapperType_Standalone, 50.0f, 1.0f },
+                           Case { juce::AudioProcessor::wrapperType_LV2, 0.0f, 0.0f } })
+    {
+        test::ScopedWrapperType wrapper (c.wrapper);
+        ChordwellPluginAudioProcessor processor (juce::File {});
+        const auto block = blockFor ("<Parameters><PARAM id=\"DRYWET\" value=\"nan\"/><PARAM id=\"HEAR_ME\" value=\"-nan\"/>"
+                                     "<PARAM id=\"INPUT_GAIN\" value=\"inf\"/><PARAM id=\"OUTPUT_GAIN\" value=\"-inf\"/>"
+                                     "<PARAM id=\"INTERVAL_A\" value=\"NaN\"/><PARAM id=\"MUTE_B\" value=\"nan\"/>"
+                                     "<PARAM id=\"INTERVAL_B\" value=\"99\"/><PARAM id=\"INTERVAL_C\" value=\"-1e300\"/>"
+                                     "<PARAM id=\"INTERVAL_D\" value=\"7\"/></Parameters>");
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+
+        const auto value = [&] (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); };
+        EXPECT_EQ (value ("DRYWET"), c.dryWet);
+        EXPECT_EQ (value ("HEAR_ME"), c.hearMe);
+        EXPECT_EQ (value ("INPUT_GAIN"), 0.0f);
+        EXPECT_EQ (value ("OUTPUT_GAIN"), 0.0f);
+        EXPECT_EQ (value ("INTERVAL_A"), 0.0f);
+        EXPECT_EQ (value ("MUTE_B"), 1.0f);
+        EXPECT_EQ (value ("INTERVAL_B"), 24.0f);
+        EXPECT_EQ (value ("INTERVAL_C"), -24.0f);
+        EXPECT_EQ (value ("INTERVAL_D"), 7.0f);
     }
 }
 } // namespace tuvo

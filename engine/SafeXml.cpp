@@ -1,0 +1,242 @@
+#include "SafeXml.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace tuvo::xml
+{
+namespace
+{
+/** A cursor over the text that refuses anything outside the plain form. */
+class Scanner final
+{
+public:
+    Scanner (const char* textToScan, std::size_t numBytes, int maxDepthAllowed) noexcept
+        : text (textToScan), size (numBytes), maxDepth (maxDepthAllowed)
+    {
+    }
+
+    bool run() noexcept
+    {
+        while (pos < size)
+        {
+            const char c = text[pos];
+
+            if (c == '<')
+            {
+                if (! markup())
+                    return false;
+            }
+            else if (c == '&')
+            {
+                if (! entity())
+                    return false;
+            }
+            else if (c == '\0')
+            {
+                return false;
+            }
+            else
+            {
+                ++pos;
+            }
+        }
+
+        // Elements left open only make the parser report an error.
+        return true;
+    }
+
+private:
+    bool startsWith (const char* prefix) const noexcept
+    {
+        const auto length = std::strlen (prefix);
+        return size - pos >= length && std::memcmp (text + pos, prefix, length) == 0;
+    }
+
+    /** Moves past the next occurrence of the terminator; false when there is none. */
+    bool skipPast (const char* terminator) noexcept
+    {
+        const auto length = std::strlen (terminator);
+
+        for (; pos + length <= size; ++pos)
+        {
+            if (std::memcmp (text + pos, terminator, length) == 0)
+            {
+                pos += length;
+                return true;
+            }
+        }
+
+        return false;
+    }
+
+    static bool isNameChar (char c) noexcept
+    {
+        const auto u = (unsigned char) c;
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
+               || u == '_' || u == '-' || u == ':' || u == '.' || u >= 0x80;
+    }
+
+    static bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    bool name() noexcept
+    {
+        const auto start = pos;
+        while (pos < size && isNameChar (text[pos]))
+            ++pos;
+        return pos > start;
+    }
+
+    bool skipSpace() noexcept
+    {
+        const auto start = pos;
+        while (pos < size && isSpace (text[pos]))
+            ++pos;
+        return pos > start;
+    }
+
+    bool expect (char c) noexcept
+    {
+        if (pos >= size || text[pos] != c)
+            return false;
+        ++pos;
+        return true;
+    }
+
+    bool markup() noexcept
+    {
+        if (startsWith ("<!--"))
+            return skipPast ("-->");
+        if (startsWith ("<![CDATA["))
+            return skipPast ("]]>");
+        if (startsWith ("<?"))
+            return skipPast ("?>");
+        if (startsWith ("<!"))
+            return false; // a DOCTYPE: its entities can expand into elements
+
+        if (startsWith ("</"))
+        {
+            pos += 2;
+            if (! name())
+                return false;
+            skipSpace();
+            if (! expect ('>') || depth == 0)
+                return false;
+            --depth;
+            return true;
+        }
+
+        ++pos;
+        if (! name())
+            return false;
+
+        for (;;)
+        {
+            const bool spaced = skipSpace();
+
+            if (startsWith ("/>"))
+            {
+                pos += 2;
+                return true;
+            }
+
+            if (pos < size && text[pos] == '>')
+            {
+                ++pos;
+                return ++depth <= maxDepth;
+            }
+
+            if (! spaced || ! attribute())
+                return false;
+        }
+    }
+
+    bool attribute() noexcept
+    {
+        if (! name())
+            return false;
+        skipSpace();
+        if (! expect ('='))
+            return false;
+        skipSpace();
+        if (pos >= size || (text[pos] != '"' && text[pos] != '\''))
+            return false;
+
+        const char quote = text[pos++];
+
+        while (pos < size && text[pos] != quote)
+        {
+            const char c = text[pos];
+
+            if (c == '<' || c == '\0')
+                return false;
+
+            if (c == '&')
+            {
+                if (! entity())
+                    return false;
+            }
+            else
+            {
+                ++pos;
+            }
+        }
+
+        return expect (quote);
+    }
+
+    /** The five named entities and numeric character references only: the parser looks
+        any other name up as far as the next ';' in the whole document. */
+    bool entity() noexcept
+    {
+        for (const char* named : { "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" })
+        {
+            if (startsWith (named))
+            {
+                pos += std::strlen (named);
+                return true;
+            }
+        }
+
+        if (! startsWith ("&#"))
+            return false;
+
+        pos += 2;
+        const bool hex = pos < size && (text[pos] == 'x' || text[pos] == 'X');
+        if (hex)
+            ++pos;
+
+        const auto start = pos;
+        while (pos < size && (hex ? std::isxdigit ((unsigned char) text[pos]) : std::isdigit ((unsigned char) text[pos])))
+            ++pos;
+
+        const auto digits = pos - start;
+        return digits > 0 && digits <= (hex ? 6u : 7u) && expect (';');
+    }
+
+    const char* const text;
+    const std::size_t size;
+    const int maxDepth;
+    std::size_t pos = 0;
+    int depth = 0;
+};
+} // namespace
+
+bool isSafeToParse (const char* text, std::size_t numBytes, Limits limits) noexcept
+{
+    if (numBytes > limits.maxBytes)
+        return false;
+
+    return Scanner (text, numBytes, limits.maxDepth).run();
+}
+
+std::unique_ptr<juce::XmlElement> parseSafely (const juce::String& text, Limits limits)
+{
+    const auto* utf8 = text.toRawUTF8();
+
+    if (! isSafeToParse (utf8, text.getNumBytesAsUTF8(), limits))
+        return nullptr;
+
+    return juce::parseXML (text);
+}
+} // namespace tuvo::xml

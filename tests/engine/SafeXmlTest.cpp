@@ -1,0 +1,83 @@
+#include "engine/SafeXml.h"
+
+#include <gtest/gtest.h>
+
+namespace tuvo
+{
+namespace
+{
+bool safe (const juce::String& text, xml::Limits limits = xml::defaultLimits)
+{
+    return xml::isSafeToParse (text.toRawUTF8(), text.getNumBytesAsUTF8(), limits);
+}
+
+juce::String nested (int depth)
+{
+    return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
+}
+} // namespace
+
+TEST (SafeXml, AcceptsWhatJuceWritesAndPlainHandWrittenXml)
+{
+    juce::XmlElement state ("Parameters");
+    state.setAttribute ("midiLearnTable", "TUVOMAP v1\nnote 1 60 4 7 0 0 0 0 1 1\n<&>\"'\t");
+    auto* param = state.createNewChildElement ("PARAM");
+    param->setAttribute ("id", "DRYWET");
+    param->setAttribute ("value", 25.5);
+    state.createNewChildElement ("TEXT")->addTextElement ("a < b && c > d \u00e9");
+
+    const juce::String cases[] = {
+        state.toString(),
+        state.toString (juce::XmlElement::TextFormat().singleLine()),
+        "<?xml version=\"1.0\"?>\n<!-- saved by hand -->\n<PROPERTIES>\n  <VALUE name='x' val='1'/>\n"
+        "  <VALUE name=\"audioSetup\"><DEVICESETUP deviceType=\"JACK\"><MIDIINPUT name=\"a\"/></DEVICESETUP></VALUE>\n"
+        "</PROPERTIES>\n",
+        "<a><![CDATA[ <b> & ]]></a>",
+        "<a x=\"&#10;&#x41;&amp;&lt;&gt;&quot;&apos;\" y = 'z' >text</a >",
+        nested (64),
+        "<unclosed><still>",
+    };
+
+    for (const auto& text : cases)
+        EXPECT_TRUE (safe (text)) << text;
+}
+
+TEST (SafeXml, RefusesWhatCouldNestDeeperThanItShowsOrIsTooLarge)
+{
+    struct Case
+    {
+        const char* label;
+        juce::String text;
+    };
+    const Case cases[] = {
+        { "65 levels", nested (65) },
+        { "50,000 levels", nested (50000) },
+        { "a DOCTYPE", "<!DOCTYPE a [<!ENTITY e \"<a><a>\">]><a>&e;</a>" },
+        { "an unknown entity", "<a>&<a><a><a>;</a>" },
+        { "an entity without its semicolon", "<a>&amp</a>" },
+        { "a long character reference", "<a>&#123456789012;</a>" },
+        { "'<' inside an attribute", "<a x=\"<a>\"/>" },
+        { "an unquoted attribute", "<a x=1>" },
+        { "an attribute without a value", "<a x><a><a>" },
+        { "junk inside a tag", "<a $><a>" },
+        { "a tag without a name", "< a>" },
+        { "a closing tag without an opening one", "</a><a>" },
+        { "junk inside a closing tag", "<a></a x>" },
+        { "an unterminated comment", "<a><!-- <a>" },
+        { "an unterminated CDATA section", "<a><![CDATA[ <a>" },
+        { "an unterminated quote", "<a x=\"<a>" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_FALSE (safe (c.text)) << c.label;
+
+    EXPECT_FALSE (xml::isSafeToParse ("<a>\0</a>", 8)) << "a NUL byte";
+    EXPECT_FALSE (safe ("<a>0123456789</a>", { 16, 64 })) << "larger than the size limit";
+    EXPECT_TRUE (safe ("<a>01234567</a>", { 16, 64 })) << "at the size limit";
+
+    const auto deep = nested (60000);
+    EXPECT_EQ (xml::parseSafely (deep), nullptr);
+    EXPECT_EQ (xml::parseSafely ("<a><b/>"), nullptr) << "safe to parse but not XML";
+    ASSERT_NE (xml::parseSafely ("<a><b/></a>"), nullptr);
+}
+} // namespace tuvo
