@@ -2,6 +2,7 @@
 
 #include "SafeXml.h"
 #include "SampleGuards.h"
+#include "platform/RegularFile.h"
 
 #include <array>
 #include <cmath>
@@ -12,6 +13,9 @@ using Snapshot = tuvo::MidiLearnEngine::Snapshot;
 using Trigger = tuvo::MidiLearnEngine::Trigger;
 
 constexpr float halfPi = 1.5707964f;
+
+/** Far beyond any real list: every trigger there is, written many times over. */
+constexpr std::uint64_t maxMappingFileBytes = std::uint64_t (1) << 30;
 constexpr int firstIntervalController = 11;
 constexpr int lastIntervalController = 14;
 
@@ -92,8 +96,10 @@ ChordwellPluginAudioProcessor::ChordwellPluginAudioProcessor (juce::File sharedM
         params.hearMeParameter->setValueNotifyingHost (1.0f);
     }
 
-    if (globalMappingFile != juce::File() && globalMappingFile.existsAsFile())
-        learnEngine.deserialize (globalMappingFile.loadFileAsString().toStdString());
+    // Read as bytes, and only when it is a regular file: a FIFO there would block.
+    if (globalMappingFile != juce::File())
+        if (const auto text = tuvo::platform::readRegularFile (globalMappingFile, maxMappingFileBytes))
+            learnEngine.deserialize (*text);
 
     lastSyncedRevision = learnEngine.getRevision();
 }

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace tuvo::xml
 {
@@ -11,12 +13,14 @@ namespace
 class Scanner final
 {
 public:
-    Scanner (const char* textToScan, std::size_t numBytes, int maxDepthAllowed) noexcept
-        : text (textToScan), size (numBytes), maxDepth (maxDepthAllowed)
+    /** With `rewrittenText`, line breaks and tabs written as references inside attribute
+        values are copied there as the characters themselves, and cost nothing. */
+    Scanner (const char* textToScan, std::size_t numBytes, Limits limitsToKeep, std::string* rewrittenText = nullptr) noexcept
+        : text (textToScan), size (numBytes), limits (limitsToKeep), rewritten (rewrittenText)
     {
     }
 
-    bool run() noexcept
+    bool run()
     {
         while (pos < size)
         {
@@ -41,6 +45,9 @@ public:
                 ++pos;
             }
         }
+
+        if (rewritten != nullptr)
+            rewritten->append (text + copiedUpTo, size - copiedUpTo);
 
         // Elements left open only make the parser report an error.
         return true;
@@ -103,7 +110,7 @@ private:
         return true;
     }
 
-    bool markup() noexcept
+    bool markup()
     {
         if (startsWith ("<!--"))
             return skipPast ("-->");
@@ -143,7 +150,7 @@ private:
             if (pos < size && text[pos] == '>')
             {
                 ++pos;
-                return ++depth <= maxDepth;
+                return ++depth <= limits.maxDepth;
             }
 
             if (! spaced || ! attribute())
@@ -151,7 +158,7 @@ private:
         }
     }
 
-    bool attribute() noexcept
+    bool attribute()
     {
         if (! name())
             return false;
@@ -163,6 +170,8 @@ private:
             return false;
 
         const char quote = text[pos++];
+        const auto start = pos;
+        std::uint64_t references = 0;
 
         while (pos < size && text[pos] != quote)
         {
@@ -173,8 +182,11 @@ private:
 
             if (c == '&')
             {
+                if (rewritten != nullptr && inlineWhitespaceReference())
+                    continue;
                 if (! entity())
                     return false;
+                ++references;
             }
             else
             {
@@ -182,7 +194,28 @@ private:
             }
         }
 
-        return expect (quote);
+        // The parser copies the value so far once per reference.
+        cost += references * (pos - start);
+        return cost <= limits.maxReferenceCost && expect (quote);
+    }
+
+    /** A line feed, carriage return or tab reference, copied out as the character. */
+    bool inlineWhitespaceReference()
+    {
+        for (const auto& [reference, character] : { std::pair { "&#10;", '\n' }, std::pair { "&#13;", '\r' }, std::pair { "&#9;", '\t' },
+                                                    std::pair { "&#xA;", '\n' }, std::pair { "&#xD;", '\r' }, std::pair { "&#x9;", '\t' } })
+        {
+            if (startsWith (reference))
+            {
+                rewritten->append (text + copiedUpTo, pos - copiedUpTo);
+                rewritten->push_back (character);
+                pos += std::strlen (reference);
+                copiedUpTo = pos;
+                return true;
+            }
+        }
+
+        return false;
     }
 
     /** The five named entities and numeric character references only: the parser looks
@@ -216,27 +249,32 @@ private:
 
     const char* const text;
     const std::size_t size;
-    const int maxDepth;
-    std::size_t pos = 0;
+    const Limits limits;
+    std::string* const rewritten;
+    std::size_t pos = 0, copiedUpTo = 0;
     int depth = 0;
+    std::uint64_t cost = 0;
 };
 } // namespace
 
 bool isSafeToParse (const char* text, std::size_t numBytes, Limits limits) noexcept
 {
-    if (numBytes > limits.maxBytes)
-        return false;
-
-    return Scanner (text, numBytes, limits.maxDepth).run();
+    return numBytes <= limits.maxBytes && Scanner (text, numBytes, limits).run();
 }
 
 std::unique_ptr<juce::XmlElement> parseSafely (const juce::String& text, Limits limits)
 {
-    const auto* utf8 = text.toRawUTF8();
+    const auto numBytes = text.getNumBytesAsUTF8();
 
-    if (! isSafeToParse (utf8, text.getNumBytesAsUTF8(), limits))
+    if (numBytes > limits.maxBytes)
         return nullptr;
 
-    return juce::parseXML (text);
+    std::string plain;
+    plain.reserve (numBytes);
+
+    if (! Scanner (text.toRawUTF8(), numBytes, limits, &plain).run())
+        return nullptr;
+
+    return juce::parseXML (juce::String::fromUTF8 (plain.data(), (int) plain.size()));
 }
 } // namespace tuvo::xml

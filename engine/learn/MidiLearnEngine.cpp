@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace tuvo
 {
@@ -10,9 +11,107 @@ namespace
 constexpr const char* header = "TUVOMAP v1";
 
 template <typename Value>
-Value clampTo (int value, int low, int high)
+Value clampTo (long long value, int low, int high)
 {
-    return (Value) std::clamp (value, low, high);
+    return (Value) std::clamp (value, (long long) low, (long long) high);
+}
+
+/** Reads one mapping line the way "%7s %d %d %d %d %d %d %d %d %d %d" would, except
+    that a number too large for any field saturates instead of overflowing, and a line
+    holding a NUL byte is refused. */
+class LineReader final
+{
+public:
+    LineReader (const char* lineStart, const char* lineEnd) noexcept : pos (lineStart), end (lineEnd) {}
+
+    /** The first field: up to seven characters that are not white space. */
+    bool word (char (&out)[8]) noexcept
+    {
+        skipSpace();
+        int length = 0;
+        while (pos < end && length < 7 && ! isSpace (*pos))
+            out[length++] = *pos++;
+        out[length] = '\0';
+        return length > 0;
+    }
+
+    /** A decimal integer with an optional sign. */
+    bool number (long long& out) noexcept
+    {
+        skipSpace();
+        const bool negative = pos < end && *pos == '-';
+        if (pos < end && (*pos == '-' || *pos == '+'))
+            ++pos;
+
+        constexpr long long saturated = 1000000000000LL; // beyond every field's range
+        const char* const digits = pos;
+        long long value = 0;
+
+        for (; pos < end && *pos >= '0' && *pos <= '9'; ++pos)
+            value = std::min (saturated, value * 10 + (*pos - '0'));
+
+        out = negative ? -value : value;
+        return pos > digits;
+    }
+
+    static bool hasNul (const char* start, const char* stop) noexcept
+    {
+        return std::find (start, stop, '\0') != stop;
+    }
+
+    /** True when the line holds nothing but white space. */
+    static bool isBlank (const char* start, const char* stop) noexcept
+    {
+        return std::all_of (start, stop, [] (char c) { return isSpace (c); });
+    }
+
+private:
+    static bool isSpace (char c) noexcept
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    }
+
+    void skipSpace() noexcept
+    {
+        while (pos < end && isSpace (*pos))
+            ++pos;
+    }
+
+    const char* pos;
+    const char* const end;
+};
+
+/** One mapping from a line, or nothing when the line is malformed. */
+std::optional<MidiLearnEngine::Mapping> readMapping (const char* start, const char* stop) noexcept
+{
+    using Trigger = MidiLearnEngine::Trigger;
+
+    if (LineReader::hasNul (start, stop))
+        return std::nullopt;
+
+    LineReader reader (start, stop);
+    char kind[8];
+    long long f[10];
+
+    if (! reader.word (kind))
+        return std::nullopt;
+
+    for (auto& field : f)
+        if (! reader.number (field))
+            return std::nullopt;
+
+    MidiLearnEngine::Mapping m;
+    m.trigger.kind = std::strcmp (kind, "note") == 0 ? Trigger::note : Trigger::controlChange;
+    m.trigger.channel = clampTo<std::uint8_t> (f[0], 1, 16);
+    m.trigger.number = clampTo<std::uint8_t> (f[1], 0, 127);
+
+    for (size_t v = 0; v < 4; ++v)
+    {
+        m.snapshot.intervals[v] = clampTo<std::int8_t> (f[2 + v], -24, 24);
+        m.snapshot.mutes[v] = f[6 + v] != 0;
+    }
+
+    return m;
 }
 } // namespace
 
@@ -134,44 +233,39 @@ std::string MidiLearnEngine::serialize() const
     return text;
 }
 
-int MidiLearnEngine::deserialize (const std::string& text)
+int MidiLearnEngine::deserialize (const std::string& text, LoadReport* report)
 {
     if (text.empty() || text.compare (0, std::char_traits<char>::length (header), header) != 0)
         return 0;
 
+    LoadReport skipped;
     std::vector<Mapping> loaded;
-    auto lineStart = text.find ('\n');
+    const char* const textEnd = text.data() + text.size();
+    const char* lineStart = static_cast<const char*> (std::memchr (text.data(), '\n', text.size()));
+    int lineNumber = 1;
 
-    while (lineStart != std::string::npos)
+    while (lineStart != nullptr)
     {
-        const auto begin = lineStart + 1;
-        const auto end = text.find ('\n', begin);
-        const auto line = text.substr (begin, end == std::string::npos ? std::string::npos : end - begin);
-        lineStart = end;
+        ++lineStart;
+        ++lineNumber;
+        const auto* newline = static_cast<const char*> (std::memchr (lineStart, '\n', (size_t) (textEnd - lineStart)));
+        const char* const lineEnd = newline != nullptr ? newline : textEnd;
 
-        char kind[8] = {};
-        int f[10] = {};
-
-        if (std::sscanf (line.c_str(), "%7s %d %d %d %d %d %d %d %d %d %d", kind,
-                         &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8], &f[9]) != 11)
-            continue;
-
-        Mapping m;
-        m.trigger.kind = std::string (kind) == "note" ? Trigger::note : Trigger::controlChange;
-        m.trigger.channel = clampTo<std::uint8_t> (f[0], 1, 16);
-        m.trigger.number = clampTo<std::uint8_t> (f[1], 0, 127);
-
-        for (size_t v = 0; v < 4; ++v)
+        if (const auto mapping = readMapping (lineStart, lineEnd))
         {
-            m.snapshot.intervals[v] = clampTo<std::int8_t> (f[2 + v], -24, 24);
-            m.snapshot.mutes[v] = f[6 + v] != 0;
+            loaded.push_back (*mapping);
+        }
+        else if (! LineReader::isBlank (lineStart, lineEnd))
+        {
+            if (skipped.skippedLines++ == 0)
+                skipped.firstSkippedLine = lineNumber;
         }
 
-        loaded.push_back (m);
+        lineStart = newline;
     }
 
     // Keep room for learning on the audio thread after the swap.
-    loaded.reserve (std::max (reservedMappings, loaded.size() * 2));
+    loaded.reserve (loaded.size() + reservedMappings);
     const int count = (int) loaded.size();
 
     {
@@ -180,6 +274,10 @@ int MidiLearnEngine::deserialize (const std::string& text)
     }
 
     ++revision;
+
+    if (report != nullptr)
+        *report = skipped;
+
     return count;
 }
 

@@ -73,9 +73,10 @@ public:
         Snapshot snapshot;
     };
 
-    /** Room kept in the list so that learning on the audio thread does not reallocate
-        in normal use. */
-    static constexpr size_t reservedMappings = 512;
+    /** Room kept in the list beyond its mappings: learning appends only triggers not yet
+        in the list, and there are no more triggers than this (two kinds, 16 channels,
+        128 numbers), so learning on the audio thread never reallocates. */
+    static constexpr size_t reservedMappings = 2 * 16 * 128;
 
     MidiLearnEngine();
 
@@ -110,10 +111,19 @@ public:
     //==============================================================================
     /** The text form: "TUVOMAP v1", then one line per mapping. Message thread. */
     std::string serialize() const;
+    /** Which lines of a text form were skipped as malformed (blank lines do not count). */
+    struct LoadReport
+    {
+        int skippedLines = 0;
+        int firstSkippedLine = 0; // 1-based, the header being line 1; 0 when none
+    };
+
     /** Replaces the list with the mappings of a text form; returns how many it holds.
-        Text that is empty or lacks the header changes nothing and returns 0.
-        Message thread. */
-    int deserialize (const std::string& text);
+        Text that is empty or lacks the header changes nothing and returns 0. A line that
+        does not hold all eleven fields, or holds a NUL byte, is skipped; numbers beyond
+        a field's range are clamped to it, however long. Time and memory grow linearly
+        with the text. Message thread. */
+    int deserialize (const std::string& text, LoadReport* report = nullptr);
 
     /** "Ch 1  C4" for a note, "Ch 16  CC 11" for a control change. */
     static juce::String describeTrigger (const Trigger& trigger);

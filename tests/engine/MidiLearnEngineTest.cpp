@@ -146,6 +146,18 @@ TEST (MappingText, ParsingCases)
             { cc (1, 11), chord ({ 2, 0, 0, 0 }, { false, false, false, false }) } } },
         { "blank and garbage lines skipped", "TUVOMAP v1\n\n# comment\nnote 1 1 0 0 0 0 0 0 0 0\n", 1,
           { { note (1, 1), chord ({ 0, 0, 0, 0 }, { false, false, false, false }) } } },
+        { "a NUL byte skips only its line",
+          std::string ("TUVOMAP v1\nnote 1 60 4 7 0 0 0 0 1 1") + '\0' + "\ncc 1 11 1 2 3 4 0 0 0 0\n", 1,
+          { { cc (1, 11), chord ({ 1, 2, 3, 4 }, { false, false, false, false }) } } },
+        { "numbers beyond the int range clamp",
+          "TUVOMAP v1\ncc 99999999999999999999 99999999999999999999 99999999999999999999 -99999999999999999999 "
+          "4294967296 -4294967272 4294967296 0 0 0\n", 1,
+          { { cc (16, 127), chord ({ 24, -24, 24, -24 }, { true, false, false, false }) } } },
+        { "any white space separates fields", "TUVOMAP v1\n\tnote\t1\v60 +4 7 0 0 0 0 1 1 trailing words\n", 1,
+          { { note (1, 60), chord ({ 4, 7, 0, 0 }, { false, false, true, true }) } } },
+        { "a long first word or a bare sign skips the line",
+          "TUVOMAP v1\nnotebook 1 60 0 0 0 0 0 0 0 0\nnote 1 60 - 0 0 0 0 0 0 0\nnote 1 2 0 0 0 0 0 0 0 0\n", 1,
+          { { note (1, 2), chord ({ 0, 0, 0, 0 }, { false, false, false, false }) } } },
         { "header only clears", "TUVOMAP v1\n", 0, {} },
         { "header without line end clears", "TUVOMAP v1", 0, {} },
     };
@@ -170,9 +182,23 @@ TEST (MappingText, ParsingCases)
     }
 
     // A first duplicate wins every lookup.
+    ASSERT_EQ (cases[6].name, std::string ("duplicates kept in order"));
     MidiLearnEngine engine;
     engine.deserialize (cases[6].text);
     EXPECT_EQ (engine.findMapping (cc (1, 11))->intervals[0], 1);
+}
+
+TEST (MappingText, ReportsSkippedLinesButNotBlankOnes)
+{
+    MidiLearnEngine engine;
+    MidiLearnEngine::LoadReport report;
+    EXPECT_EQ (engine.deserialize ("TUVOMAP v1\n\nnote 1 60 0 0 0 0 0 0 0 0\n \r\ngarbage\nnote 1\r\n", &report), 1);
+    EXPECT_EQ (report.skippedLines, 2);
+    EXPECT_EQ (report.firstSkippedLine, 5);
+
+    engine.deserialize ("TUVOMAP v1\nnote 1 60 0 0 0 0 0 0 0 0\n\n", &report);
+    EXPECT_EQ (report.skippedLines, 0);
+    EXPECT_EQ (report.firstSkippedLine, 0);
 }
 
 TEST (MappingText, TextWithoutTheHeaderChangesNothing)

@@ -1,3 +1,4 @@
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/ProcessorFixtures.h"
 #include "tests/support/ProcessorHarness.h"
 
@@ -209,5 +210,30 @@ TEST (PluginState, NonFiniteValuesTakeTheStartValueAndOthersAreClamped)
         EXPECT_EQ (value ("INTERVAL_C"), -24.0f);
         EXPECT_EQ (value ("INTERVAL_D"), 7.0f);
     }
+}
+TEST (PluginState, AHugeMappingListRoundTripsWithoutWorkPerLineInTheParser)
+{
+    // The parser used to grow the table's text one line break at a time, copying it
+    // whole each time. Now the work is linear: a handful of allocations, not one or more
+    // per mapping.
+    constexpr int count = 200000;
+    std::string table = "TUVOMAP v1\n";
+    for (int i = 0; i < count; ++i)
+        table += "note " + std::to_string (1 + i % 16) + " " + std::to_string (i % 128) + " 4 7 -5 12 0 0 1 0\n";
+
+    ChordwellPluginAudioProcessor source (juce::File {});
+    ASSERT_EQ (source.getLearnEngine().deserialize (table), count);
+    const auto block = stateOf (source);
+
+    ChordwellPluginAudioProcessor restored (juce::File {});
+    std::size_t allocations = 0;
+    {
+        test::ScopedAllocationCounter counter;
+        restored.setStateInformation (block.getData(), (int) block.getSize());
+        allocations = counter.getCount();
+    }
+
+    EXPECT_EQ (restored.getLearnEngine().serialize(), table);
+    EXPECT_LT (allocations, 2000u) << allocations;
 }
 } // namespace tuvo

@@ -72,12 +72,40 @@ TEST (SafeXml, RefusesWhatCouldNestDeeperThanItShowsOrIsTooLarge)
         EXPECT_FALSE (safe (c.text)) << c.label;
 
     EXPECT_FALSE (xml::isSafeToParse ("<a>\0</a>", 8)) << "a NUL byte";
-    EXPECT_FALSE (safe ("<a>0123456789</a>", { 16, 64 })) << "larger than the size limit";
-    EXPECT_TRUE (safe ("<a>01234567</a>", { 16, 64 })) << "at the size limit";
+    EXPECT_FALSE (safe ("<a>0123456789</a>", { 16, 64, 0 })) << "larger than the size limit";
+    EXPECT_TRUE (safe ("<a>01234567</a>", { 16, 64, 0 })) << "at the size limit";
 
     const auto deep = nested (60000);
     EXPECT_EQ (xml::parseSafely (deep), nullptr);
     EXPECT_EQ (xml::parseSafely ("<a><b/>"), nullptr) << "safe to parse but not XML";
     ASSERT_NE (xml::parseSafely ("<a><b/></a>"), nullptr);
+}
+TEST (SafeXml, BoundsTheParsersCostForReferencesInAttributeValues)
+{
+    // Four references in a value of 22 bytes cost 88.
+    const juce::String value = "<a x=\"&amp;&amp;&lt;&gt;0000\"/>";
+    EXPECT_TRUE (safe (value, { 1000, 8, 88 }));
+    EXPECT_FALSE (safe (value, { 1000, 8, 87 }));
+    EXPECT_TRUE (safe ("<a>&amp;&amp;&amp;</a>", { 1000, 8, 0 })) << "text is read at no such cost";
+
+    // Line breaks and tabs in values are put in as themselves: a long multi-line value
+    // parses at no cost, and reads the same.
+    std::string text8;
+    for (int i = 0; i < 200000; ++i)
+        text8 += "note 1 60 4 7 0 0 0 0 1 1\n";
+    const auto lines = juce::String (text8);
+    juce::XmlElement element ("Parameters");
+    element.setAttribute ("midiLearnTable", lines + "\t\r<&>");
+    const auto text = element.toString();
+    EXPECT_FALSE (safe (text)) << "as written, each line break is a reference";
+
+    const auto parsed = xml::parseSafely (text);
+    ASSERT_NE (parsed, nullptr);
+    EXPECT_EQ (parsed->getStringAttribute ("midiLearnTable"), lines + "\t\r<&>");
+
+    const auto mixed = xml::parseSafely ("<a x=\"&#10;&#xA;&#9;\"><![CDATA[&#10;]]></a>");
+    ASSERT_NE (mixed, nullptr);
+    EXPECT_EQ (mixed->getStringAttribute ("x"), "\n\n\t");
+    EXPECT_EQ (mixed->getAllSubText(), "&#10;") << "CDATA stays as it is";
 }
 } // namespace tuvo

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace tuvo
 {
 namespace
@@ -96,5 +98,22 @@ TEST (SharedMappingFile, AnEmptyFileMeansNoSharedFile)
     h.sendMidi ({ juce::MidiMessage::noteOn (1, 64, (juce::uint8) 80) });
     h.processor.performGlobalSyncIfNeeded();
     EXPECT_FALSE (platform::sharedMappingFile().exists());
+}
+TEST (SharedMappingFile, AFifoIsNotReadAndANulByteSkipsOnlyItsLine)
+{
+    MappingFolder maps;
+    maps.file.getParentDirectory().createDirectory();
+    ASSERT_EQ (::mkfifo (maps.file.getFullPathName().toRawUTF8(), 0600), 0);
+    {
+        // Reading a FIFO that nobody writes would never return.
+        ChordwellPluginAudioProcessor processor (maps.file);
+        EXPECT_TRUE (processor.getLearnEngine().getMappings().empty());
+    }
+    maps.file.deleteFile();
+
+    const std::string text = std::string ("TUVOMAP v1\nnote 1 60 0 0 0 0 0 0 0 0") + '\0' + "\n" + (twoMappings + 11);
+    maps.file.replaceWithData (text.data(), text.size());
+    ChordwellPluginAudioProcessor processor (maps.file);
+    EXPECT_EQ (processor.getLearnEngine().serialize(), twoMappings) << "the lines after the NUL byte are read";
 }
 } // namespace tuvo
