@@ -1,7 +1,11 @@
 #include "StandaloneApp.h"
 
+#include "AudioDeviceFallback.h"
+#include "CommandLine.h"
 #include "WindowSetup.h"
 #include "engine/platform/PlatformPaths.h"
+#include "engine/platform/SettingsFileCheck.h"
+#include "platform/DisplayCheck.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,6 +13,8 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include <iostream>
 
 namespace tuvo
 {
@@ -30,8 +36,55 @@ juce::PropertiesFile::Options StandaloneApp::settingsOptions()
     return platform::settingsFileOptions ("Chordwell", ".settings", platform::applicationSettingsFolderName());
 }
 
+bool StandaloneApp::moreThanOneInstanceAllowed()
+{
+#if JUCE_MAC
+    return false;
+#else
+    return true;
+#endif
+}
+
+void StandaloneApp::leave (const juce::String& message, int exitCode, bool toStandardError)
+{
+    (toStandardError ? std::cerr : std::cout) << message << std::flush;
+    setApplicationReturnValue (exitCode);
+    quit();
+}
+
 void StandaloneApp::initialise (const juce::String&)
 {
+    const auto request = parseLaunchArguments (getCommandLineParameterArray());
+
+    switch (request.kind)
+    {
+        case LaunchRequest::Kind::help: return leave (appUsageText(), 0, false);
+        case LaunchRequest::Kind::version: return leave ("Chordwell " + getApplicationVersion() + "\n", 0, false);
+        case LaunchRequest::Kind::error: return leave ("Chordwell: " + request.error + "\n", 2, true);
+        case LaunchRequest::Kind::run: break;
+    }
+
+    if (const auto problem = platform::displayProblem(); problem.isNotEmpty())
+        return leave ("Chordwell: " + problem + "\n", 1, true);
+
+#if ! JUCE_MAC
+    const auto settingsFolder = juce::File (platform::applicationSettingsFolderName());
+    instance = std::make_unique<platform::SingleInstance> (platform::SingleInstance::lockFolder (settingsFolder),
+                                                           [this] { bringWindowForward(); });
+
+    if (instance->getOutcome() == platform::SingleInstance::Outcome::anotherIsRunning)
+    {
+        const bool answered = instance->askRunningInstanceToComeForward();
+        instance = nullptr;
+        return leave (answered ? "Chordwell is already running; its window was brought to the front.\n"
+                               : "Chordwell is already running.\n",
+                      0, true);
+    }
+#endif
+
+    // JUCE would parse a damaged file unchecked, or replace it on its next save.
+    platform::setAsideIfDamaged (settingsOptions().getDefaultFile());
+
     auto* settings = appProperties.getUserSettings();
 
     if (! settings->containsKey ("shouldMuteInput"))
@@ -49,9 +102,22 @@ void StandaloneApp::initialise (const juce::String&)
                                                                  juce::Array<juce::StandalonePluginHolder::PluginInOuts>(),
                                                                  true);
 
+    if (auto* holder = mainWindow->getPluginHolder())
+        fallBackToDefaultDeviceIfSilent (holder->deviceManager, holder->getNumInputChannels(),
+                                         holder->getNumOutputChannels(), preferredSetup);
+
     mainWindow->setUsingNativeTitleBar (true);
     hideOptionsButtons (*mainWindow);
     mainWindow->setVisible (true);
+}
+
+void StandaloneApp::bringWindowForward()
+{
+    if (mainWindow == nullptr)
+        return;
+
+    mainWindow->setMinimised (false);
+    mainWindow->toFront (true);
 }
 
 void StandaloneApp::systemRequestedQuit()
@@ -67,6 +133,7 @@ void StandaloneApp::shutdown()
 {
     mainWindow = nullptr;
     appProperties.saveIfNeeded();
+    instance = nullptr;
 }
 } // namespace tuvo
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SingleInstance.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -15,11 +17,13 @@ namespace tuvo
     settings file and the main window. The window owns JUCE's standalone holder, which
     owns the audio device manager and the one processor.
 
-    Start-up opens the settings, builds the window (which creates the holder, opens the
-    default devices at a 128-sample buffer, restores "filterState" and starts audio),
-    hides JUCE's "Options" button and shows the window. Quitting saves the processor
-    state; shutdown destroys the window and writes the settings file.
-    Everything here runs on the message thread.
+    Start-up answers --help and --version, checks that a window can be opened and that
+    this user runs no other copy, sets a damaged settings file aside, opens the
+    settings, builds the window (which creates the holder, opens the default devices at
+    a 128-sample buffer, restores "filterState" and starts audio), falls back to the
+    default devices if the saved ones give no output, hides JUCE's "Options" button and
+    shows the window. Quitting saves the processor state; shutdown destroys the window
+    and writes the settings file. Everything here runs on the message thread.
 */
 class StandaloneApp final : public juce::JUCEApplication
 {
@@ -29,7 +33,11 @@ public:
 
     const juce::String getApplicationName() override { return "Chordwell"; }
     const juce::String getApplicationVersion() override { return CHORDWELL_VERSION_STRING; }
-    bool moreThanOneInstanceAllowed() override { return false; }
+
+    /** One instance per user. JUCE's own check (one lock file for the whole machine,
+        and no way to reach the running copy) is used on macOS only; elsewhere
+        initialise() makes the check per user. */
+    bool moreThanOneInstanceAllowed() override;
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
@@ -41,7 +49,12 @@ public:
     static juce::PropertiesFile::Options settingsOptions();
 
 private:
+    /** Prints the message and ends the app with the exit code before anything opened. */
+    void leave (const juce::String& message, int exitCode, bool toStandardError);
+    void bringWindowForward();
+
     juce::ApplicationProperties appProperties;
+    std::unique_ptr<platform::SingleInstance> instance;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneApp)

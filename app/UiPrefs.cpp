@@ -1,6 +1,7 @@
 #include "UiPrefs.h"
 
 #include "engine/platform/PlatformPaths.h"
+#include "engine/platform/SettingsFileCheck.h"
 
 namespace tuvo::ui
 {
@@ -11,6 +12,8 @@ juce::PropertiesFile::Options uiPrefsOptions()
 
 std::unique_ptr<juce::PropertiesFile> openUiPrefs()
 {
-    return std::make_unique<juce::PropertiesFile> (uiPrefsOptions());
+    const auto options = uiPrefsOptions();
+    platform::setAsideIfDamaged (options.getDefaultFile());
+    return std::make_unique<juce::PropertiesFile> (options);
 }
 } // namespace tuvo::ui

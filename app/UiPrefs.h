@@ -23,6 +23,7 @@ inline constexpr const char* setupDaw = "setupDaw";
 juce::PropertiesFile::Options uiPrefsOptions();
 
 /** Opens the preferences file afresh (it is read if it exists); nothing is cached, so
-    each call sees what any other instance or process saved before it. Message thread. */
+    each call sees what any other instance or process saved before it. A damaged file is
+    first set aside as "plugin_ui.settings.bad" and reads as empty. Message thread. */
 std::unique_ptr<juce::PropertiesFile> openUiPrefs();
 } // namespace tuvo::ui

@@ -63,4 +63,16 @@ TEST (UiPrefs, AnUnreadableFileReadsAsDefaults)
     EXPECT_FALSE (prefs->getBoolValue (ui::prefs::onboardingDone, false));
     EXPECT_EQ (prefs->getIntValue (ui::prefs::setupDaw, 0), 0);
 }
+TEST (UiPrefs, ADamagedFileIsSetAsideAndReadsAsEmpty)
+{
+    test::ScopedHome home;
+    const auto file = home.root.getChildFile ("config/Tuvo/plugin_ui.settings");
+    const auto damaged = "<PROPERTIES>" + juce::String::repeatedString ("<VALUE>", 60000);
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (damaged);
+
+    const auto prefs = ui::openUiPrefs();
+    EXPECT_FALSE (prefs->getBoolValue (ui::prefs::musicalTyping, false));
+    EXPECT_EQ (file.getSiblingFile ("plugin_ui.settings.bad").loadFileAsString(), damaged);
+}
 } // namespace tuvo

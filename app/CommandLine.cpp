@@ -1,0 +1,54 @@
+#include "CommandLine.h"
+
+#include "engine/platform/PlatformPaths.h"
+
+namespace tuvo
+{
+LaunchRequest parseLaunchArguments (const juce::StringArray& arguments)
+{
+    for (const auto& argument : arguments)
+    {
+        if (argument == "--help" || argument == "-h")
+            return { LaunchRequest::Kind::help, {} };
+        if (argument == "--version")
+            return { LaunchRequest::Kind::version, {} };
+        if (argument.startsWith ("-"))
+            return { LaunchRequest::Kind::error, "unknown option " + argument + " (see --help)" };
+    }
+
+    return {};
+}
+
+juce::String appUsageText()
+{
+    const auto configFolder = platform::userConfigRoot().getFullPathName();
+
+    return "Usage: Chordwell [--help | --version]\n"
+           "\n"
+           "Chordwell is a live pitch harmonizer for one instrument or voice. It adds up to four\n"
+           "pitch-shifted voices (A to D, each -24 to +24 semitones) to what comes in on the\n"
+           "first audio input, 20 ms behind it, and plays the mix on the output. It opens the\n"
+           "default audio device (a running JACK server first, else ALSA) and every MIDI input.\n"
+           "Only one copy runs per user: starting it again brings its window to the front.\n"
+           "\n"
+           "Steering the voices over MIDI, on any channel:\n"
+           "  CC 11, 12, 13 and 14 set the interval of voice A, B, C and D. Value 64 is unison\n"
+           "  and each step is a semitone: 76 is an octave up, 52 an octave down; 40 and below\n"
+           "  give -24, 88 and above +24. A CC moves a voice but does not unmute it.\n"
+           "  A learned note or CC recalls its chord (intervals and mutes of all four voices);\n"
+           "  learned chords live in the mapping file below, shared with the plug-ins.\n"
+           "\n"
+           "The mix: with \"Hear My Instrument\" on, your instrument stays at full level and\n"
+           "Dry/Wet sets how loud the harmony is; with it off, Dry/Wet crossfades from the dry\n"
+           "sound (0) to the harmony alone (100). The harmony is shared among the unmuted voices.\n"
+           "The app starts at Dry/Wet 50 with it on; the plug-ins start at 0 with it off.\n"
+           "\n"
+           "Files:\n"
+           "  " + configFolder + "/Chordwell/Chordwell.settings   devices, window, last state\n"
+           "  " + configFolder + "/Tuvo/midi_mappings.tuvomap   learned chords\n"
+           "  " + platform::takesFolder().getFullPathName() + "   recorded takes\n"
+           "\n"
+           "  -h, --help   show this text and exit\n"
+           "  --version    show the version and exit\n";
+}
+} // namespace tuvo

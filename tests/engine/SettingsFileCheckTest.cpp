@@ -1,0 +1,94 @@
+#include "engine/platform/SettingsFileCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace tuvo
+{
+namespace
+{
+using platform::SettingsFileState;
+
+/** A temporary folder with a settings file in it for one test. */
+struct SettingsFolder
+{
+    SettingsFolder() { folder.createDirectory(); }
+    ~SettingsFolder() { folder.deleteRecursively(); }
+
+    juce::File folder = juce::File::createTempFile ("chordwell-settings");
+    juce::File file = folder.getChildFile ("Chordwell.settings");
+};
+
+juce::String properties (const juce::String& values)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n" + values + "</PROPERTIES>\n";
+}
+
+juce::String nested (const juce::String& tag, int depth)
+{
+    return juce::String::repeatedString ("<" + tag + ">", depth) + juce::String::repeatedString ("</" + tag + ">", depth);
+}
+} // namespace
+
+TEST (SettingsFileCheck, TellsUsableFromDamagedFiles)
+{
+    struct Case
+    {
+        const char* label;
+        juce::String content;
+        SettingsFileState expected;
+    };
+    const Case cases[] = {
+        { "what JUCE writes",
+          properties ("  <VALUE name=\"shouldMuteInput\" val=\"0\"/>\n"
+                      "  <VALUE name=\"audioSetup\">\n    <DEVICESETUP deviceType=\"JACK\"/>\n  </VALUE>\n"),
+          SettingsFileState::usable },
+        { "empty properties", properties (""), SettingsFileState::usable },
+        { "not XML", "this is not XML <<<", SettingsFileState::damaged },
+        { "another root", "<SETTINGS/>", SettingsFileState::damaged },
+        { "nested 50,000 deep", properties ("<VALUE name=\"audioSetup\">" + nested ("DEVICESETUP", 50000) + "</VALUE>"),
+          SettingsFileState::damaged },
+        { "a value holding deeply nested XML",
+          properties ("<VALUE name=\"audioSetup\" val=\"" + juce::String::repeatedString ("&lt;a&gt;", 5000) + "\"/>"),
+          SettingsFileState::damaged },
+        { "an empty file", "", SettingsFileState::damaged },
+    };
+
+    for (const auto& c : cases)
+    {
+        SettingsFolder settings;
+        settings.file.replaceWithText (c.content);
+        EXPECT_EQ (platform::inspectSettingsFile (settings.file), c.expected) << c.label;
+    }
+
+    SettingsFolder other;
+    EXPECT_EQ (platform::inspectSettingsFile (other.file), SettingsFileState::missing);
+    other.file.createDirectory();
+    EXPECT_EQ (platform::inspectSettingsFile (other.file), SettingsFileState::directory);
+    other.file.deleteRecursively();
+    ASSERT_EQ (::mkfifo (other.file.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (platform::inspectSettingsFile (other.file), SettingsFileState::damaged) << "a FIFO, not read";
+}
+
+TEST (SettingsFileCheck, ADamagedFileIsKeptAsOneBadCopyAndOthersStay)
+{
+    SettingsFolder settings;
+    const auto bad = settings.folder.getChildFile ("Chordwell.settings.bad");
+    EXPECT_EQ (platform::setAsideFileFor (settings.file), bad);
+
+    for (const juce::String damaged : { "first damage", "second damage" })
+    {
+        settings.file.replaceWithText (damaged);
+        EXPECT_TRUE (platform::setAsideIfDamaged (settings.file));
+        EXPECT_FALSE (settings.file.exists());
+        EXPECT_EQ (bad.loadFileAsString(), damaged) << "one copy, replaced each time";
+    }
+
+    const auto usable = properties ("  <VALUE name=\"windowX\" val=\"40\"/>\n");
+    settings.file.replaceWithText (usable, false, false, "\n");
+    EXPECT_FALSE (platform::setAsideIfDamaged (settings.file));
+    EXPECT_EQ (settings.file.loadFileAsString(), usable);
+    EXPECT_EQ (bad.loadFileAsString(), "second damage");
+}
+} // namespace tuvo
