@@ -22,15 +22,22 @@ int main (int argc, char* argv[])
         return 0;
     }
 
-    auto error = parsed.error;
-    if (error.isEmpty())
-        error = tuvo::render::renderFile (*parsed.options);
-
-    if (error.isNotEmpty())
+    if (parsed.error.isNotEmpty())
     {
-        std::cerr << "chordwell-render: " << error << std::endl;
+        std::cerr << "chordwell-render: " << parsed.error << std::endl;
         return 2;
     }
+
+    const auto result = tuvo::render::renderFile (*parsed.options);
+
+    if (result.error.isNotEmpty())
+    {
+        std::cerr << "chordwell-render: " << result.error << std::endl;
+        return 2;
+    }
+
+    for (const auto& note : result.notes)
+        std::cerr << "chordwell-render: " << note << std::endl;
 
     return 0;
 }

@@ -1,8 +1,11 @@
 #include "OfflineRenderer.h"
 
+#include "MidiFileReader.h"
+#include "OutputTarget.h"
+#include "WavReader.h"
+#include "WavWriter.h"
 #include "engine/PluginProcessor.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "engine/platform/RegularFile.h"
 
 #include <filesystem>
 
@@ -10,13 +13,17 @@ namespace tuvo::render
 {
 namespace
 {
+/** A MIDI message at a sample of the processor's time line. */
 struct TimedMessage
 {
     juce::int64 sample;
     juce::MidiMessage message;
 };
 
-juce::String describe (const juce::File& file)
+constexpr std::uint64_t maxMidiFileBytes = std::uint64_t (64) << 20;
+constexpr std::uint64_t maxMappingFileBytes = std::uint64_t (64) << 20;
+
+juce::String quoted (const juce::File& file)
 {
     return "\"" + file.getFullPathName() + "\"";
 }
@@ -37,50 +44,43 @@ bool sameFile (const juce::File& a, const juce::File& b)
     return ! error && ca == cb;
 }
 
-/** The note and controller events of every track, at sample positions. */
-juce::String readMidi (const juce::File& file, double sampleRate, std::vector<TimedMessage>& events)
+/** The note and controller events of the file at samples of the processor's time line:
+    `delay` samples after their time in the file. Events beyond `end` are dropped. */
+juce::String readMidi (const juce::File& file, double sampleRate, juce::int64 delay, juce::int64 end,
+                       std::vector<TimedMessage>& events)
 {
-    if (! file.existsAsFile())
-        return "cannot read MIDI file " + describe (file) + ": " + (file.isDirectory() ? "it is a directory" : "no such file");
+    platform::ReadProblem problem = platform::ReadProblem::none;
+    const auto bytes = platform::readRegularFile (file, maxMidiFileBytes, &problem);
 
-    juce::FileInputStream stream (file);
-    juce::MidiFile midi;
+    if (! bytes)
+        return "cannot read MIDI file " + quoted (file) + ": " + platform::describe (problem);
 
-    if (! stream.openedOk())
-        return "cannot read MIDI file " + describe (file);
+    const auto contents = readMidiFile (*bytes);
+    if (contents.error.isNotEmpty())
+        return "cannot read MIDI file " + quoted (file) + ": it " + contents.error;
 
-    if (! midi.readFrom (stream, true) || midi.getTimeFormat() == 0)
-        return "cannot read MIDI file " + describe (file) + ": not a standard MIDI file";
-
-    midi.convertTimestampTicksToSeconds();
-
-    for (int t = 0; t < midi.getNumTracks(); ++t)
+    for (const auto& e : contents.events)
     {
-        for (const auto* holder : *midi.getTrack (t))
-        {
-            const auto& m = holder->message;
-            if (m.isNoteOnOrOff() || m.isController())
-                events.push_back ({ (juce::int64) std::llround (m.getTimeStamp() * sampleRate), m });
-        }
+        const double sample = e.seconds * sampleRate + (double) delay;
+        if (sample < (double) end)
+            events.push_back ({ (juce::int64) std::llround (sample), e.message });
     }
 
-    std::stable_sort (events.begin(), events.end(), [] (const auto& a, const auto& b) { return a.sample < b.sample; });
     return {};
 }
 
 juce::String readMappings (const juce::File& file, std::string& text)
 {
-    if (! file.existsAsFile())
-        return "cannot read mapping file " + describe (file) + ": " + (file.isDirectory() ? "it is a directory" : "no such file");
+    platform::ReadProblem problem = platform::ReadProblem::none;
+    const auto bytes = platform::readRegularFile (file, maxMappingFileBytes, &problem);
 
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
-        return "cannot read mapping file " + describe (file);
+    if (! bytes)
+        return "cannot read mapping file " + quoted (file) + ": " + platform::describe (problem);
 
-    text = stream.readEntireStreamAsString().toStdString();
-    if (text.rfind ("TUVOMAP v1", 0) != 0)
-        return "cannot read mapping file " + describe (file) + ": it does not start with \"TUVOMAP v1\"";
+    if (bytes->rfind ("TUVOMAP v1", 0) != 0)
+        return "cannot read mapping file " + quoted (file) + ": it does not start with \"TUVOMAP v1\"";
 
+    text = *bytes;
     return {};
 }
 
@@ -90,124 +90,191 @@ void setParameter (ChordwellPluginAudioProcessor& processor, const char* id, flo
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-int bitsFor (SampleFormat format)
+/** Counts the output samples that hit full scale: pinned by the processor's limit (which
+    leaves them at exactly the output gain times full scale) or, in an integer format,
+    beyond what the format holds. */
+struct ClipCounter
 {
-    switch (format)
+    float outputGain = 1.0f;
+    bool integerFormat = true;
+    std::uint64_t clipped = 0;
+
+    void count (const float* samples, int numSamples) noexcept
     {
-        case SampleFormat::int16: return 16;
-        case SampleFormat::float32: return 32;
-        case SampleFormat::int24: break;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float magnitude = std::abs (samples[i]);
+            clipped += (magnitude == outputGain || (integerFormat && magnitude > 1.0f)) ? 1 : 0;
+        }
     }
-    return 24;
-}
+};
+
+/** The processor over the input, block by block; every block is split at the samples of
+    its MIDI events, so that each event takes effect at its own sample. */
+class Render final
+{
+public:
+    Render (const RenderOptions& optionsToUse, WavReader& readerToUse, std::string mappingTextToLoad)
+        : options (optionsToUse), reader (readerToUse), mappingText (std::move (mappingTextToLoad)), processor (juce::File {})
+    {
+    }
+
+    juce::String run()
+    {
+        const auto& format = reader.getFormat();
+        const double sampleRate = format.sampleRate;
+        const auto length = (juce::int64) reader.getNumFrames();
+
+        if (options.channel >= format.numChannels)
+            return "input " + quoted (options.input) + " has " + juce::String (format.numChannels) + " channel"
+                   + (format.numChannels == 1 ? "" : "s") + "; --channel " + juce::String (options.channel + 1) + " does not exist";
+
+        processor.setPlayConfigDetails (1, 1, sampleRate, options.blockSize);
+        configure();
+        processor.prepareToPlay (sampleRate, options.blockSize);
+
+        // Aligned output drops the first latency samples; the MIDI is played one latency
+        // later too, so that a change lands with the audio it was written against.
+        const juce::int64 latency = options.rawLatency ? 0 : processor.getLatencySamples();
+        const juce::int64 total = length + latency;
+
+        if (options.midiFile != juce::File())
+            if (auto error = readMidi (options.midiFile, sampleRate, latency, total, events); error.isNotEmpty())
+                return error;
+
+        std::stable_sort (events.begin(), events.end(), [] (const auto& a, const auto& b) { return a.sample < b.sample; });
+
+        OutputTarget target (options.output);
+        if (auto error = target.open(); error.isNotEmpty())
+            return error;
+        if (target.getResolvedFile() != juce::File() && sameFile (options.input, target.getResolvedFile()))
+            return "the output must not be the input file " + quoted (options.input);
+
+        WavWriter writer (target, sampleRate, options.format, (std::uint64_t) length);
+        if (auto error = writer.begin(); error.isNotEmpty())
+            return error;
+
+        clips.outputGain = juce::Decibels::decibelsToGain (processor.apvts.getRawParameterValue (params::outputGain)->load());
+        clips.integerFormat = writer.isInteger();
+        audio.assign ((size_t) options.blockSize, 0.0f);
+
+        for (juce::int64 start = 0; start < total; start += options.blockSize)
+        {
+            const int n = (int) std::min<juce::int64> (options.blockSize, total - start);
+            const int fromFile = (int) std::clamp<juce::int64> (length - start, 0, n);
+
+            if (fromFile > 0 && reader.readMono (audio.data(), fromFile, options.channel) != fromFile)
+                return "cannot read the audio of " + quoted (options.input);
+            std::fill (audio.begin() + fromFile, audio.begin() + n, 0.0f);
+
+            processSplitAtEvents (start, n);
+
+            // Processor sample s is output sample s - latency.
+            const int skip = (int) std::clamp<juce::int64> (latency - start, 0, n);
+            if (skip < n)
+            {
+                clips.count (audio.data() + skip, n - skip);
+                if (auto error = writer.write (audio.data() + skip, n - skip); error.isNotEmpty())
+                    return error;
+            }
+        }
+
+        if (auto error = writer.finish(); error.isNotEmpty())
+            return error;
+
+        if (auto error = target.commit(); error.isNotEmpty())
+            return error;
+
+        clippedSamples = clips.clipped;
+        return {};
+    }
+
+    std::uint64_t clippedSamples = 0;
+    MidiLearnEngine::LoadReport mappingReport;
+    juce::int64 outputSamples() const noexcept { return (juce::int64) reader.getNumFrames(); }
+
+private:
+    void configure()
+    {
+        if (options.mappingsFile != juce::File())
+            processor.getLearnEngine().deserialize (mappingText, &mappingReport);
+
+        for (size_t v = 0; v < (size_t) params::numVoices; ++v)
+        {
+            const bool listed = v < options.voices.size();
+            setParameter (processor, params::intervals[v], listed ? (float) options.voices[v] : 0.0f);
+            setParameter (processor, params::mutes[v], listed ? 0.0f : 1.0f);
+        }
+
+        setParameter (processor, params::dryWet, options.mixPercent);
+        setParameter (processor, params::hearMe, options.hearMe ? 1.0f : 0.0f);
+        setParameter (processor, params::inputGain, options.inputGainDb);
+        setParameter (processor, params::outputGain, options.outputGainDb);
+    }
+
+    /** Processes audio[0, n) as processor samples [start, start + n). */
+    void processSplitAtEvents (juce::int64 start, int n)
+    {
+        for (int offset = 0; offset < n;)
+        {
+            midi.clear();
+            for (; nextEvent < events.size() && events[nextEvent].sample <= start + offset; ++nextEvent)
+                midi.addEvent (events[nextEvent].message, 0);
+
+            const juce::int64 nextEventSample = nextEvent < events.size() ? events[nextEvent].sample : start + n;
+            const int end = (int) std::min<juce::int64> (n, nextEventSample - start);
+
+            float* channel = audio.data() + offset;
+            juce::AudioBuffer<float> view (&channel, 1, end - offset);
+            processor.processBlock (view, midi);
+            offset = end;
+        }
+    }
+
+    const RenderOptions& options;
+    WavReader& reader;
+    const std::string mappingText;
+    ChordwellPluginAudioProcessor processor;
+    std::vector<TimedMessage> events;
+    size_t nextEvent = 0;
+    std::vector<float> audio;
+    juce::MidiBuffer midi;
+    ClipCounter clips;
+};
 } // namespace
 
-juce::String renderFile (const RenderOptions& options)
+RenderResult renderFile (const RenderOptions& options)
 {
+    RenderResult result;
     const auto& in = options.input;
 
-    if (in.isDirectory())
-        return "input " + describe (in) + " is a directory";
-    if (! in.existsAsFile())
-        return "input " + describe (in) + " does not exist";
-    if (sameFile (in, options.output))
-        return "the output must not be the input file " + describe (in);
-    if (options.output.isDirectory())
-        return "output " + describe (options.output) + " is a directory";
+    if (options.input.getFullPathName().isEmpty() || options.input.getFileName() == "-")
+        return { "the input must be a WAV file; standard input cannot be read", {} };
 
-    juce::WavAudioFormat wav;
-    auto inputStream = std::make_unique<juce::FileInputStream> (in);
-    if (! inputStream->openedOk())
-        return "cannot open input " + describe (in);
-
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (inputStream.release(), true));
-    if (reader == nullptr || reader->sampleRate <= 0.0 || reader->numChannels < 1)
-        return "input " + describe (in) + " is not a WAV file";
-
-    const double sampleRate = reader->sampleRate;
-    const auto length = (int) reader->lengthInSamples;
-    if (reader->lengthInSamples > std::numeric_limits<int>::max() / 2)
-        return "input " + describe (in) + " is too long";
-
-    std::vector<TimedMessage> events;
-    if (options.midiFile != juce::File())
-        if (auto error = readMidi (options.midiFile, sampleRate, events); error.isNotEmpty())
-            return error;
+    WavReader reader (in);
+    if (reader.getError().isNotEmpty())
+        return { "input " + quoted (in) + " " + reader.getError(), {} };
 
     std::string mappingText;
     if (options.mappingsFile != juce::File())
         if (auto error = readMappings (options.mappingsFile, mappingText); error.isNotEmpty())
-            return error;
+            return { error, {} };
 
-    juce::AudioBuffer<float> source ((int) reader->numChannels, length);
-    if (! reader->read (&source, 0, length, 0, true, true))
-        return "cannot read the audio of " + describe (in);
-    reader.reset();
+    Render render (options, reader, std::move (mappingText));
+    result.error = render.run();
 
-    // A processor of our own, with no shared mapping file behind it.
-    ChordwellPluginAudioProcessor processor (juce::File {});
-    processor.setPlayConfigDetails (1, 1, sampleRate, options.blockSize);
+    if (result.error.isNotEmpty())
+        return result;
 
-    if (! mappingText.empty())
-        processor.getLearnEngine().deserialize (mappingText);
+    if (render.clippedSamples > 0)
+        result.notes.add (juce::String ((juce::int64) render.clippedSamples) + " of " + juce::String (render.outputSamples())
+                          + " samples were clipped at full scale; lower --output-gain or --input-gain");
 
-    for (size_t v = 0; v < (size_t) tuvo::params::numVoices; ++v)
-    {
-        const bool listed = v < options.voices.size();
-        setParameter (processor, tuvo::params::intervals[v], listed ? (float) options.voices[v] : 0.0f);
-        setParameter (processor, tuvo::params::mutes[v], listed ? 0.0f : 1.0f);
-    }
-    setParameter (processor, tuvo::params::dryWet, options.mixPercent);
-    setParameter (processor, tuvo::params::hearMe, options.hearMe ? 1.0f : 0.0f);
-    setParameter (processor, tuvo::params::inputGain, options.inputGainDb);
-    setParameter (processor, tuvo::params::outputGain, options.outputGainDb);
+    if (render.mappingReport.skippedLines > 0)
+        result.notes.add ("skipped " + juce::String (render.mappingReport.skippedLines) + " malformed line"
+                          + (render.mappingReport.skippedLines == 1 ? "" : "s") + " of the mapping file (the first is line "
+                          + juce::String (render.mappingReport.firstSkippedLine) + ")");
 
-    processor.prepareToPlay (sampleRate, options.blockSize);
-    const int latency = options.rawLatency ? 0 : processor.getLatencySamples();
-    const int total = length + latency;
-
-    std::vector<float> rendered ((size_t) total, 0.0f);
-    juce::AudioBuffer<float> block (1, options.blockSize);
-    juce::MidiBuffer midi;
-    size_t nextEvent = 0;
-
-    for (int start = 0; start < total; start += options.blockSize)
-    {
-        const int n = std::min (options.blockSize, total - start);
-        block.setSize (1, n, false, false, true);
-        block.clear();
-        if (start < length)
-            block.copyFrom (0, 0, source, 0, start, std::min (n, length - start));
-
-        midi.clear();
-        for (; nextEvent < events.size() && events[nextEvent].sample < start + n; ++nextEvent)
-            midi.addEvent (events[nextEvent].message, (int) std::max<juce::int64> (0, events[nextEvent].sample - start));
-
-        processor.processBlock (block, midi);
-        std::copy (block.getReadPointer (0), block.getReadPointer (0) + n, rendered.begin() + start);
-    }
-
-    // Write beside the target first, so a failure never leaves half a file behind.
-    juce::TemporaryFile temporary (options.output);
-    {
-        auto outputStream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
-        if (! outputStream->openedOk())
-            return "cannot write output " + describe (options.output);
-
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (outputStream.get(), sampleRate, 1, bitsFor (options.format), {}, 0));
-        if (writer == nullptr)
-            return "cannot write a WAV file at " + juce::String (sampleRate) + " Hz";
-        outputStream.release();
-
-        const float* channel = rendered.data() + latency;
-        if (! writer->writeFromFloatArrays (&channel, 1, length))
-            return "cannot write output " + describe (options.output);
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return "cannot write output " + describe (options.output);
-
-    return {};
+    return result;
 }
 } // namespace tuvo::render

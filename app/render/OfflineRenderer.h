@@ -4,10 +4,16 @@
 
 namespace tuvo::render
 {
-/** Runs the real processor offline, in blocks, over the input WAV and writes the
-    output WAV: mono, at the input's rate and, unless rawLatency is set, aligned with
-    the input (the latency trimmed at the start, the tail flushed at the end).
-    Never reads the user's shared mapping file or settings, and never touches the
-    input. Returns an empty string on success, otherwise a one-line error. */
-juce::String renderFile (const RenderOptions& options);
+/** How a run ended. */
+struct RenderResult
+{
+    juce::String error;      // one line naming why nothing was written, or empty
+    juce::StringArray notes; // lines for the user after a run that succeeded (clipping, skipped lines)
+};
+
+/** Runs the real processor offline over the input WAV, streaming it block by block, and
+    writes the output WAV: mono, at the input's rate and length and, unless rawLatency is
+    set, aligned with the input (MIDI events delayed by the latency likewise). Never reads
+    the user's shared mapping file or settings, and never touches the input. */
+RenderResult renderFile (const RenderOptions& options);
 } // namespace tuvo::render

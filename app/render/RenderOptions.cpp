@@ -48,6 +48,7 @@ juce::String rangeError (const juce::String& option, const juce::String& value, 
 
 std::optional<juce::String> parseVoices (const juce::String& value, std::vector<int>& voices)
 {
+    voices.clear(); // the last --voices wins
     const auto parts = juce::StringArray::fromTokens (value, ",", "");
 
     if (parts.size() < 1 || parts.size() > 4)
@@ -83,17 +84,56 @@ juce::File fileFromArgument (const juce::String& path)
 
 juce::String usageText()
 {
-    return "chordwell-render IN.wav OUT.wav [options]\n"
-           "  --voices LIST        one to four intervals for voices A, B, C, D in order, e.g. 4,7,-5,12;\n"
-           "                       the listed voices are unmuted, the others muted (default: all muted)\n"
-           "  --mix PERCENT        \"DRYWET\", 0..100 (default 50)\n"
-           "  --hear-me on|off     \"HEAR_ME\" (default on)\n"
-           "  --input-gain DB      \"INPUT_GAIN\", -24..12 (default 0); --output-gain DB likewise\n"
-           "  --midi FILE.mid      feed the file's note and CC events at their sample positions\n"
-           "  --mappings FILE      start from this mapping file (its text form) instead of an empty list\n"
-           "  --block N            block size, 1..8192 (default 128)\n"
-           "  --raw-latency        keep the 20 ms latency instead of aligning the output with the input\n"
-           "  --bits 16|24|32f     output sample format (default 24)\n";
+    return "Usage: chordwell-render IN.wav OUT.wav [options]\n"
+           "\n"
+           "Runs Chordwell's harmonizer over a recorded track. IN.wav is mixed down to mono (or one\n"
+           "of its channels is taken), up to four pitch-shifted voices are added, and the result is\n"
+           "written to OUT.wav: mono, at the input's rate and length. OUT.wav may be \"-\" for\n"
+           "standard output; a device or a named pipe is written in place.\n"
+           "\n"
+           "Voices and mix:\n"
+           "  --voices LIST     intervals in semitones (-24..24) for voices A, B, C, D in order, such\n"
+           "                    as 4,7 (a major triad) or 4,7,-5,12. The listed voices sound, the others\n"
+           "                    are muted. Default: all muted, so only the dry sound comes out.\n"
+           "  --mix PERCENT     how much harmony, 0..100 (default 50)\n"
+           "  --hear-me on|off  on (default): the instrument stays at full level and --mix sets the\n"
+           "                    level of the harmony; off: --mix crossfades from the dry sound (0) to\n"
+           "                    the harmony alone (100). The harmony is shared among the sounding voices.\n"
+           "  --input-gain DB   -24..12 (default 0); --output-gain DB likewise\n"
+           "\n"
+           "MIDI:\n"
+           "  --midi FILE.mid   plays the file's notes and control changes into the harmonizer, each\n"
+           "                    at its own sample. CC 11, 12, 13 and 14 (any channel) set the interval\n"
+           "                    of voice A, B, C and D: 64 is unison and each step a semitone (76 an\n"
+           "                    octave up, 52 an octave down); 40 and below give -24, 88 and above +24.\n"
+           "                    A CC moves a voice but never unmutes it: list the voice in --voices\n"
+           "                    (--voices 0 lets CC 11 steer voice A from unison).\n"
+           "  --mappings FILE   learned chords: a note or CC of --midi recalls its chord (see below)\n"
+           "\n"
+           "Input and output:\n"
+           "  --channel N       use channel N of IN.wav (1 is the first) instead of the mix of all\n"
+           "  --bits 16|24|32f  output sample format (default 24)\n"
+           "  --block N         the largest block the harmonizer is given, 1..8192 (default 128);\n"
+           "                    MIDI events land at their own samples whatever it is\n"
+           "  --raw-latency     keep the harmonizer's 20 ms latency. By default the output is aligned\n"
+           "                    with the input, and the MIDI events are played 20 ms later too, so\n"
+           "                    that each change lands with the audio it was written against.\n"
+           "  --                ends the options (for file names that start with \"-\")\n"
+           "  -h, --help        show this text\n"
+           "\n"
+           "A mapping file is text: the line \"TUVOMAP v1\", then one line per chord,\n"
+           "  KIND CHANNEL NUMBER A B C D MUTE_A MUTE_B MUTE_C MUTE_D\n"
+           "where KIND is note or cc, CHANNEL 1..16, NUMBER the note (60 is middle C) or the\n"
+           "controller, A to D the intervals in semitones and each MUTE 1 (silent) or 0. The line\n"
+           "  note 1 60 4 7 0 0 0 0 1 1\n"
+           "makes middle C on channel 1 recall a major triad: A +4, B +7, C and D muted. A\n"
+           "learned CC 11-14 recalls its chord instead of moving its voice, on its channel only.\n"
+           "The app keeps its learned chords in the same form, in\n"
+           "$XDG_CONFIG_HOME/Tuvo/midi_mappings.tuvomap (by default under ~/.config).\n"
+           "\n"
+           "Messages go to standard error. A run that succeeds prints nothing, except one line\n"
+           "when samples were clipped at full scale or mapping lines were skipped.\n"
+           "Exit status: 0 done, 2 bad input, option or output.\n";
 }
 
 ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
@@ -112,20 +152,27 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             return result;
         }
 
+        if (argument == "--")
+        {
+            for (++i; i < arguments.size(); ++i)
+                positional.add (arguments[i]);
+            break;
+        }
+
         if (argument == "--raw-latency")
         {
             options.rawLatency = true;
             continue;
         }
 
-        if (! argument.startsWith ("--") || argument == "--")
+        if (! argument.startsWith ("-") || argument == "-")
         {
             positional.add (argument);
             continue;
         }
 
         static const juce::StringArray withValue { "--voices", "--mix", "--hear-me", "--input-gain", "--output-gain",
-                                                   "--midi", "--mappings", "--block", "--bits" };
+                                                   "--midi", "--mappings", "--block", "--bits", "--channel" };
         if (! withValue.contains (argument))
         {
             result.error = "unknown option " + argument + " (see --help)";
@@ -143,6 +190,14 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
 
         if (argument == "--voices")
             error = parseVoices (value, options.voices);
+        else if (argument == "--channel")
+        {
+            const auto channel = parseInteger (value);
+            if (! channel || *channel < 1 || *channel > 65535)
+                error = rangeError (argument, value, "a channel number from 1");
+            else
+                options.channel = *channel - 1;
+        }
         else if (argument == "--mix")
             error = parseRanged (argument, value, 0.0, 100.0, options.mixPercent);
         else if (argument == "--input-gain")
@@ -197,7 +252,7 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
     }
 
     options.input = fileFromArgument (positional[0]);
-    options.output = fileFromArgument (positional[1]);
+    options.output = positional[1];
     result.options = options;
     return result;
 }

@@ -19,7 +19,8 @@ enum class SampleFormat
 struct RenderOptions
 {
     juce::File input;
-    juce::File output;
+    juce::String output;            // as given: a path, or "-" for standard output
+    int channel = -1;               // the input channel used (0-based), or -1 for the mean of all
     std::vector<int> voices;        // intervals of voices A.. in order; listed voices are unmuted
     float mixPercent = 50.0f;       // "DRYWET"
     bool hearMe = true;             // "HEAR_ME"
@@ -45,6 +46,7 @@ struct ParsedCommandLine
 juce::String usageText();
 
 /** Reads the arguments (without the program name). Values out of range or malformed are
-    errors, never clamped. Relative paths are taken from the working directory. */
+    errors, never clamped; an option given twice takes its last value; "--" ends the
+    options. Relative paths are taken from the working directory. */
 ParsedCommandLine parseCommandLine (const juce::StringArray& arguments);
 } // namespace tuvo::render

@@ -13,7 +13,6 @@ sound, and --help, --version and a missing display are answered on the terminal.
 Usage: standalone_test.py PATH_TO_STANDALONE_BINARY
 """
 
-import base64
 import os
 import pwd
 import shutil
@@ -26,189 +25,13 @@ import time
 import unittest
 import xml.etree.ElementTree as ET
 
-from Xlib import X, Xatom, display as xdisplay, error as xerror
-from Xlib.protocol import event as xevent
+from Xlib import X, error as xerror
+
+from juce_state import juce_base64_decode, state_block
+from servers import SCREEN_H, SCREEN_W, PrivateDisplay, PrivateJack, wait_until
 
 APP = None
 WINDOW_TITLE = "Chordwell"
-SCREEN_W, SCREEN_H = 1280, 1024
-
-
-def wait_until(predicate, timeout, interval=0.1):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(interval)
-    return predicate()
-
-
-class PrivateDisplay:
-    """An Xvfb server on a display number no other run uses."""
-
-    def __init__(self):
-        self.process = None
-        self.number = None
-        self.connection = None
-
-    def start(self):
-        for number in range(200 + os.getpid() % 300, 1000):
-            if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                continue
-            self.process = subprocess.Popen(
-                ["Xvfb", f":{number}", "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp", "-noreset"],
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            self.number = number
-            if wait_until(self._connect, 10):
-                # JUCE looks the window-manager atoms up only if they already exist; a bare
-                # Xvfb has none, so make them before any app connects (-noreset keeps them).
-                for name in ("WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING"):
-                    self.connection.intern_atom(name)
-                self.connection.sync()
-                return
-            self.stop()
-        raise RuntimeError("could not start Xvfb")
-
-    def _connect(self):
-        if self.process.poll() is not None:
-            return False
-        try:
-            self.connection = xdisplay.Display(f":{self.number}")
-            return True
-        except Exception:
-            return False
-
-    @property
-    def name(self):
-        return f":{self.number}"
-
-    def windows_titled(self, title):
-        """Top-level windows (and their children) whose WM_NAME is the title."""
-        found = []
-        root = self.connection.screen().root
-
-        def walk(window):
-            try:
-                name = self.window_name(window)
-                children = window.query_tree().children
-            except xerror.XError:
-                return
-            if name == title:
-                found.append(window)
-            for child in children:
-                walk(child)
-
-        walk(root)
-        return found
-
-    def window_name(self, window):
-        # JUCE writes the title as UTF8_STRING, which python-xlib's get_wm_name skips.
-        for atom in (self.connection.intern_atom("_NET_WM_NAME"), Xatom.WM_NAME):
-            prop = window.get_full_property(atom, X.AnyPropertyType)
-            if prop is not None and prop.value:
-                value = prop.value
-                return value.decode("utf-8", "replace") if isinstance(value, bytes) else str(value)
-        return None
-
-    def window_pid(self, window):
-        prop = window.get_full_property(self.connection.intern_atom("_NET_WM_PID"), X.AnyPropertyType)
-        return prop.value[0] if prop is not None and len(prop.value) else None
-
-    def focused_top_level(self):
-        """The top-level window (a child of the root) that holds the keyboard focus."""
-        focus = self.connection.get_input_focus().focus
-        root = self.connection.screen().root
-        while isinstance(focus, int) is False and focus is not None and focus != root:
-            try:
-                parent = focus.query_tree().parent
-            except xerror.XError:
-                return None
-            if parent == root:
-                return focus
-            focus = parent
-        return None
-
-    def viewable(self, window):
-        try:
-            return window.get_attributes().map_state == X.IsViewable
-        except xerror.XError:
-            return False
-
-    def geometry(self, window):
-        g = window.get_geometry()
-        root_pos = window.translate_coords(self.connection.screen().root, 0, 0)
-        return -root_pos.x, -root_pos.y, g.width, g.height
-
-    def close_window(self, window):
-        """What a window manager's close button sends."""
-        protocols = self.connection.intern_atom("WM_PROTOCOLS")
-        delete = self.connection.intern_atom("WM_DELETE_WINDOW")
-        message = xevent.ClientMessage(window=window, client_type=protocols,
-                                       data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-        window.send_event(message, event_mask=X.NoEventMask)
-        self.connection.flush()
-
-    def stop(self):
-        if self.connection is not None:
-            try:
-                self.connection.close()
-            except Exception:
-                pass
-            self.connection = None
-        if self.process is not None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-            self.process = None
-
-
-class PrivateJack:
-    """A jackd server with the dummy backend, under a name no other run uses."""
-
-    def __init__(self):
-        self.name = f"chordwell_e2e_{os.getpid()}"
-        self.process = None
-
-    def env(self):
-        return {"JACK_DEFAULT_SERVER": self.name, "JACK_NO_START_SERVER": "1"}
-
-    def start(self):
-        env = dict(os.environ, **self.env())
-        self.process = subprocess.Popen(
-            ["jackd", "-n", self.name, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "128"],
-            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if not wait_until(lambda: "system:playback_1" in self.ports(), 15, 0.2):
-            self.stop()
-            raise RuntimeError("jackd did not come up")
-
-    def ports(self):
-        if self.process is None or self.process.poll() is not None:
-            return []
-        result = subprocess.run(["jack_lsp"], env=dict(os.environ, **self.env()),
-                                capture_output=True, text=True, timeout=10)
-        return result.stdout.split()
-
-    def stop(self):
-        if self.process is not None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-            self.process = None
-        shm = "/dev/shm"
-        if os.path.isdir(shm):
-            for entry in os.listdir(shm):
-                if entry.startswith("jack_sem.") and self.name in entry:
-                    try:
-                        os.remove(os.path.join(shm, entry))
-                    except OSError:
-                        pass
 
 
 def read_settings(path):
@@ -217,43 +40,6 @@ def read_settings(path):
     root = ET.parse(path).getroot()
     return {v.get("name"): (v.get("val") if v.get("val") is not None else next(iter(v), None))
             for v in root.iter("VALUE")}
-
-
-def state_block(xml_text):
-    """A processor state as the app stores it in "filterState": JUCE's XML-in-binary
-    block (magic, length, text, NUL), base-64 encoded the way JUCE's MemoryBlock does."""
-    text = xml_text.encode()
-    block = struct.pack("<II", 0x21324356, len(text)) + text + b"\0"
-    return juce_base64(block)
-
-
-def juce_base64(data):
-    """juce::MemoryBlock::toBase64Encoding: the size, a dot, then JUCE's own alphabet."""
-    alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-    bits = len(data) * 8
-    out = [str(len(data)), "."]
-    for i in range(0, bits, 6):
-        value = 0
-        for b in range(6):
-            bit = i + b
-            if bit < bits and data[bit // 8] & (1 << (bit % 8)):
-                value |= 1 << b
-        out.append(alphabet[value])
-    return "".join(out)
-
-
-def juce_base64_decode(text):
-    alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-    size, _, body = text.partition(".")
-    data = bytearray(int(size))
-    bit = 0
-    for c in body:
-        value = alphabet.index(c)
-        for b in range(6):
-            if bit < len(data) * 8 and value & (1 << b):
-                data[bit // 8] |= 1 << (bit % 8)
-            bit += 1
-    return bytes(data)
 
 
 def saved_parameters(settings):

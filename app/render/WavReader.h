@@ -1,0 +1,64 @@
+#pragma once
+
+#include "engine/platform/RegularFile.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace tuvo::render
+{
+/** The sample format of a WAV file's data. */
+struct WavFormat
+{
+    int numChannels = 0;
+    double sampleRate = 0.0;
+    int bytesPerSample = 0; // the container: 1 to 4 for PCM, 4 or 8 for float
+    int validBits = 0;      // the bits that carry the sample (12 in a 2-byte container, say)
+    bool isFloat = false;
+};
+
+/*  A WAV file read as a stream, block by block, so that memory stays flat whatever its
+    length. The chunks are found wherever they are (a "fmt " after the "data" chunk too);
+    the length is what the file really holds, whatever its header claims. PCM of 1 to 32
+    bits in containers of 1 to 4 bytes (WAVE_FORMAT_EXTENSIBLE included) and 32- and
+    64-bit float are read; anything else is refused with a message that names it.
+*/
+class WavReader final
+{
+public:
+    /** Lowest and highest sample rates accepted: what audio devices run. */
+    static constexpr double lowestRate = 8000.0;
+    static constexpr double highestRate = 768000.0;
+
+    /** Opens the file and reads its header. Only regular files are read. */
+    explicit WavReader (const juce::File& file);
+
+    /** Why the file cannot be read (a phrase to follow the file's name, such as "is not a
+        WAV file"), or empty when it can. */
+    const juce::String& getError() const noexcept { return error; }
+
+    const WavFormat& getFormat() const noexcept { return format; }
+
+    /** The number of whole frames the file holds. */
+    std::uint64_t getNumFrames() const noexcept { return numFrames; }
+
+    /** Reads the next frames as floats (full scale 1.0): one channel (0-based), or the mean
+        of all channels when `channel` is negative. Returns the frames read: fewer than
+        asked only at the end of the data, or -1 on a read error. */
+    int readMono (float* destination, int maxFrames, int channel);
+
+private:
+    bool readHeader();
+    bool readFormatChunk (std::uint64_t position, std::uint32_t size);
+    float sampleAt (const unsigned char* bytes) const noexcept;
+
+    platform::RegularFileInput input;
+    juce::String error;
+    WavFormat format;
+    int frameBytes = 0;
+    std::uint64_t dataStart = 0, numFrames = 0, framesRead = 0;
+    std::vector<unsigned char> scratch;
+};
+} // namespace tuvo::render

@@ -1,0 +1,137 @@
+#!/usr/bin/python3
+"""The LV2 plug-in in a real host: console jalv on a private JACK server.
+
+The host's HOME holds a shared mapping file that maps note 60 on channel 1 to a major
+triad (voices A and B at +4 and +7). A tone goes in, note 60 is sent, the output is
+recorded. The plug-in recalls the chord on the audio thread whether or not the host
+restored a saved state; what is heard follows Dry/Wet, which a plug-in starts at 0 %
+(the dry sound only), so the chord sounds once a saved state brings the mix up.
+
+Usage: lv2_host_test.py FOLDER_HOLDING_Chordwell.lv2
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import numpy as np
+
+from jack_session import play_and_record, tone_amplitude
+from juce_state import state_block
+from servers import PrivateJack, wait_until
+
+LV2_FOLDER = None
+URI = "urn:tuvo:chordwell"
+RATE = 48000
+LATENCY = 960      # half of the 40 ms window at 48 kHz
+NOTE_AT = 24000    # the note, 0.5 s into the tone
+TONE = 220.0
+
+
+def write_state(folder, xml):
+    """A saved LV2 state for the plug-in, as jalv -l reads it."""
+    os.makedirs(folder)
+    with open(os.path.join(folder, "manifest.ttl"), "w") as f:
+        f.write("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                f"<state.ttl> a pset:Preset ; lv2:appliesTo <{URI}> ; rdfs:seeAlso <state.ttl> .\n")
+    with open(os.path.join(folder, "state.ttl"), "w") as f:
+        f.write("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+                f"<> a pset:Preset ; lv2:appliesTo <{URI}> ;\n"
+                f"  state:state [ <{URI}:StateString> \"{state_block(xml)}\" ] .\n")
+
+
+class Lv2HostTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.jack = PrivateJack("chordwell_lv2")
+        cls.jack.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.jack.stop()
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="chordwell-lv2-")
+        mappings = os.path.join(self.home, "config", "Tuvo")
+        os.makedirs(mappings)
+        with open(os.path.join(mappings, "midi_mappings.tuvomap"), "w") as f:
+            f.write("TUVOMAP v1\nnote 1 60 4 7 0 0 0 0 1 1\n")
+        self.host = None
+
+    def tearDown(self):
+        if self.host is not None and self.host.poll() is None:
+            self.host.terminate()
+            try:
+                self.host.wait(10)
+            except subprocess.TimeoutExpired:
+                self.host.kill()
+                self.host.wait()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def run_host(self, state_xml=None):
+        """Starts jalv (with a saved state when given), plays the tone and the note, and
+        returns the recorded output."""
+        arguments = ["jalv", "-i", "-x", "-n", "dut"]
+        if state_xml is not None:
+            state = os.path.join(self.home, "state")
+            write_state(state, state_xml)
+            arguments += ["-l", state]
+        env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+                   LV2_PATH=LV2_FOLDER, **self.jack.env())
+        self.log = os.path.join(self.home, "jalv.log")
+        with open(self.log, "wb") as log:
+            self.host = subprocess.Popen(arguments + [URI], env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                         stderr=subprocess.STDOUT)
+        ports = ("dut:audio_in_1", "dut:audio_out_1", "dut:in")
+        if not wait_until(lambda: self.host.poll() is None and all(p in self.jack.ports() for p in ports), 20, 0.2):
+            with open(self.log, errors="replace") as f:
+                self.fail(f"jalv did not come up (exit code {self.host.poll()}):\n{f.read()[-2000:]}")
+
+        t = np.arange(2 * RATE) / RATE
+        tone = (0.3 * np.sin(2 * np.pi * TONE * t)).astype("float32")
+        [out] = play_and_record(self.jack.env(), tone, ["dut:audio_in_1"], ["dut:in"], ["dut:audio_out_1"],
+                                [(NOTE_AT, bytes([0x90, 60, 100]))])
+        return out, tone
+
+    def partials(self, out, start, end):
+        segment = out[start:end]
+        return {name: tone_amplitude(segment, TONE * 2 ** (semitones / 12), RATE)
+                for name, semitones in (("dry", 0), ("third", 4), ("fifth", 7))}
+
+    def test_the_shared_mapping_file_recalls_its_chord_at_the_mix_of_a_saved_state(self):
+        out, tone = self.run_host('<Parameters><PARAM id="DRYWET" value="50"/></Parameters>')
+
+        # The dry sound at the reported latency (plus the one period JACK adds).
+        lags = [np.dot(out[12000:20000], tone[12000 - lag:20000 - lag]) for lag in range(0, 2048)]
+        self.assertIn(int(np.argmax(lags)) - LATENCY, range(0, 1025), "the output lags the input by the latency")
+
+        before = self.partials(out, 4800, NOTE_AT)
+        after = self.partials(out, NOTE_AT + 2 * LATENCY + 2048, 2 * RATE)
+        self.assertLess(before["third"], 0.01)
+        self.assertLess(before["fifth"], 0.01)
+        # Dry/Wet 50 with "Hear me" off: the dry sound at cos 45 degrees, the two voices
+        # sharing sin 45 degrees.
+        self.assertAlmostEqual(after["dry"], 0.3 * 0.7071, delta=0.02)
+        self.assertAlmostEqual(after["third"], 0.3 * 0.7071 / 2, delta=0.02)
+        self.assertAlmostEqual(after["fifth"], 0.3 * 0.7071 / 2, delta=0.02)
+
+    def test_without_a_saved_state_the_plug_in_starts_at_dry_wet_0_and_plays_the_dry_sound(self):
+        out, _ = self.run_host()
+        after = self.partials(out, NOTE_AT + 2 * LATENCY + 2048, 2 * RATE)
+        self.assertAlmostEqual(after["dry"], 0.3, delta=0.02)
+        self.assertLess(after["third"], 0.01)
+        self.assertLess(after["fifth"], 0.01)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    LV2_FOLDER = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
