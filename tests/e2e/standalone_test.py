@@ -294,6 +294,9 @@ class StandaloneAppTest(unittest.TestCase):
 
         nobody = pwd.getpwnam("nobody").pw_uid
         other_home = tempfile.mkdtemp(prefix="chordwell-e2e-other-")
+        # libjack keeps a folder of its own for each user that opens a client.
+        jack_folder = f"/dev/shm/jack_db-{nobody}"
+        jack_folder_was_there = os.path.exists(jack_folder)
         try:
             os.chmod(other_home, 0o755)
             os.chown(other_home, nobody, -1)
@@ -304,6 +307,8 @@ class StandaloneAppTest(unittest.TestCase):
             theirs.wait()
         finally:
             shutil.rmtree(other_home, ignore_errors=True)
+            if not jack_folder_was_there:
+                shutil.rmtree(jack_folder, ignore_errors=True)
         self.close_and_wait(mine, my_window)
 
     def test_help_version_and_no_display_are_answered_on_the_terminal(self):

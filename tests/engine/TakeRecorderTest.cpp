@@ -11,14 +11,16 @@ namespace tuvo
 {
 namespace
 {
-/** A temporary takes folder for one test. */
+/** A temporary takes folder for one test, removed with everything above it that the
+    recorder created. */
 struct TakesFolder
 {
-    ~TakesFolder() { folder.deleteRecursively(); }
+    ~TakesFolder() { root.deleteRecursively(); }
 
     juce::Array<juce::File> takes() const { return folder.findChildFiles (juce::File::findFiles, false, "*.wav"); }
 
-    juce::File folder = juce::File::createTempFile ("chordwell-takes").getChildFile ("Music/Chordwell");
+    juce::File root = juce::File::createTempFile ("chordwell-takes");
+    juce::File folder = root.getChildFile ("Music/Chordwell");
 };
 
 struct Take
