@@ -3,7 +3,16 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 STANDALONE = $(BUILD_DIR)/app/Chordwell_artefacts/Release/Standalone/Chordwell
 
-.PHONY: deps configure build run test bench clean
+ASAN_DIR ?= build-asan
+TSAN_DIR ?= build-tsan
+FUZZ_SECONDS ?= 60
+
+# Every sanitizer report ends the test that met it.
+ASAN_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1 \
+           UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp
+
+.PHONY: deps configure build run test bench clean asan-configure test-asan test-tsan test-fuzz
 
 deps:
 	@bash scripts/install-deps.sh
@@ -20,6 +29,34 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 900
 
+# Sanitizer builds: optimised for speed of building (-O1, line tables only), with the
+# formats the tests load (the VST3 is not run by any test yet).
+SANITIZER_CONFIG = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+                   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCHORDWELL_PLUGIN_FORMATS="Standalone;LV2"
+
+# AddressSanitizer and UndefinedBehaviorSanitizer build with clang, shared by the suite
+# and the fuzz targets.
+asan-configure: deps
+	@bash scripts/install-deps.sh --fuzz
+	@CC=clang CXX=clang++ cmake -S . -B $(ASAN_DIR) $(SANITIZER_CONFIG) -DCHORDWELL_SANITIZER=address -DCHORDWELL_FUZZ=ON > /dev/null
+
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan: asan-configure
+	@cmake --build $(ASAN_DIR) --parallel $(JOBS)
+	cd $(ASAN_DIR) && $(ASAN_ENV) ctest --output-on-failure --timeout 900
+
+# The whole suite under ThreadSanitizer.
+test-tsan: deps
+	@cmake -S . -B $(TSAN_DIR) $(SANITIZER_CONFIG) -DCHORDWELL_SANITIZER=thread > /dev/null
+	@cmake --build $(TSAN_DIR) --parallel $(JOBS)
+	cd $(TSAN_DIR) && $(TSAN_ENV) ctest --output-on-failure --timeout 900
+
+# Each fuzz target for FUZZ_SECONDS from its committed seeds (libFuzzer, with
+# AddressSanitizer and UndefinedBehaviorSanitizer).
+test-fuzz: asan-configure
+	@cmake --build $(ASAN_DIR) --parallel $(JOBS) --target chordwell_fuzz_targets
+	bash tests/fuzz/run.sh $(ASAN_DIR)/tests/fuzz $(FUZZ_SECONDS)
+
 bench:
 	@bash scripts/install-deps.sh --bench
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DCHORDWELL_BUILD_BENCHMARKS=ON > /dev/null
@@ -27,4 +64,4 @@ bench:
 	$(BUILD_DIR)/bench/chordwell_bench
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR)

@@ -209,6 +209,50 @@ void spliceSearch (benchmark::State& state, int (*choose) (const tuvo::splice::F
         benchmark::DoNotOptimize (choose (frame));
 }
 
+/** The text of a mapping list of `count` mappings. */
+std::string mappingText (int count)
+{
+    std::string text = "TUVOMAP v1\n";
+    for (int i = 0; i < count; ++i)
+        text += "note " + std::to_string (1 + i % 16) + " " + std::to_string (i % 128) + " 4 7 -5 12 0 0 1 0\n";
+    return text;
+}
+
+/** Reading a mapping list's text (the shared file at start-up). */
+void readMappingList (benchmark::State& state)
+{
+    const auto text = mappingText ((int) state.range (0));
+    for (auto _ : state)
+    {
+        tuvo::MidiLearnEngine engine;
+        benchmark::DoNotOptimize (engine.deserialize (text));
+    }
+}
+
+/** Saving the processor's state with a mapping list (a host saving a song, the app
+    quitting), or restoring it (opening the song, the app starting). */
+void mappingListState (benchmark::State& state, bool restore)
+{
+    ChordwellPluginAudioProcessor source (juce::File {});
+    source.getLearnEngine().deserialize (mappingText ((int) state.range (0)));
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+
+    for (auto _ : state)
+    {
+        if (restore)
+        {
+            ChordwellPluginAudioProcessor processor (juce::File {});
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+        }
+        else
+        {
+            juce::MemoryBlock saved;
+            source.getStateInformation (saved);
+        }
+    }
+}
+
 /** Keeps every run's counters for the closing table. */
 class CollectingReporter final : public benchmark::ConsoleReporter
 {
@@ -269,6 +313,13 @@ void printTable (const CollectingReporter& reporter)
               << (tuvo::splice::usesVectorKernel() ? "vector" : "portable") << " estimate), portable estimate "
               << value ("splice_search_portable", "us_per_iteration") << " us, every candidate exactly "
               << value ("splice_search_exhaustive", "us_per_iteration") << " us\n";
+
+    std::cout << "\nMapping lists (ms; linear in the number of mappings):\n" << std::setprecision (1);
+    for (const int count : { 50000, 200000 })
+        std::cout << "  " << std::setw (6) << count << " mappings: read the text " << std::setw (7)
+                  << value ("mappings/read/" + std::to_string (count), "us_per_iteration") / 1000.0 << ", save state " << std::setw (7)
+                  << value ("mappings/save_state/" + std::to_string (count), "us_per_iteration") / 1000.0 << ", restore state "
+                  << std::setw (7) << value ("mappings/restore_state/" + std::to_string (count), "us_per_iteration") / 1000.0 << "\n";
 }
 } // namespace
 
@@ -287,6 +338,14 @@ int main (int argc, char** argv)
     benchmark::RegisterBenchmark ("splice_search", spliceSearch, &tuvo::splice::chooseDelay)->Unit (benchmark::kMicrosecond);
     benchmark::RegisterBenchmark ("splice_search_portable", spliceSearch, &tuvo::splice::chooseDelayPortable)->Unit (benchmark::kMicrosecond);
     benchmark::RegisterBenchmark ("splice_search_exhaustive", spliceSearch, &tuvo::splice::chooseDelayExhaustively)->Unit (benchmark::kMicrosecond);
+
+    for (const int count : { 50000, 200000 })
+    {
+        const auto suffix = "/" + std::to_string (count);
+        benchmark::RegisterBenchmark (("mappings/read" + suffix).c_str(), readMappingList)->Arg (count)->Unit (benchmark::kMillisecond);
+        benchmark::RegisterBenchmark (("mappings/save_state" + suffix).c_str(), mappingListState, false)->Arg (count)->Unit (benchmark::kMillisecond);
+        benchmark::RegisterBenchmark (("mappings/restore_state" + suffix).c_str(), mappingListState, true)->Arg (count)->Unit (benchmark::kMillisecond);
+    }
 
     benchmark::Initialize (&argc, argv);
     CollectingReporter reporter;

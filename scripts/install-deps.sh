@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Chordwell need
-# (with --bench, also those of the benchmark).
+# (with --bench, also those of the benchmark; with --fuzz, those of the fuzz targets).
 # Idempotent: prints what it installs and does nothing when everything is present.
 set -euo pipefail
 
@@ -11,10 +11,12 @@ packages=(
   jackd2 lilv-utils jalv xvfb xdotool x11-utils python3 python3-xlib python3-jack-client python3-numpy
 )
 
-# Benchmark-only libraries, compared side by side with Chordwell by `make bench`.
-if [ "${1:-}" = "--bench" ]; then
-  packages+=(libsoundtouch-dev librubberband-dev)
-fi
+# Benchmark-only libraries, compared side by side with Chordwell by `make bench`;
+# clang with its sanitizer and libFuzzer runtimes for `make test-fuzz`.
+case "${1:-}" in
+  --bench) packages+=(libsoundtouch-dev librubberband-dev) ;;
+  --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

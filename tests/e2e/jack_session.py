@@ -1,5 +1,7 @@
 """Plays a signal and MIDI into JACK ports and records others, sample-accurately: one
-pass of the JACK process callback per block, events at their frames."""
+pass of the JACK process callback per block, events at their frames. The server
+freewheels meanwhile (every client runs every cycle as fast as it can), so a busy
+machine cannot drop cycles from the recording."""
 
 import threading
 
@@ -48,9 +50,13 @@ def play_and_record(server_env, signal, play_to, midi_to, record_from, events, n
             client.connect(midi, port)
         for source, port in zip(record_from, ins):
             client.connect(source, port)
-        started.set()
-        if not done.wait(total / client.samplerate + 20):
-            raise RuntimeError("JACK did not run the process callback")
+        client.set_freewheel(True)
+        try:
+            started.set()
+            if not done.wait(total / client.samplerate + 20):
+                raise RuntimeError("JACK did not run the process callback")
+        finally:
+            client.set_freewheel(False)
     return recorded
 
 

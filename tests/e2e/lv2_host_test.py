@@ -85,6 +85,10 @@ class Lv2HostTest(unittest.TestCase):
             arguments += ["-l", state]
         env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
                    LV2_PATH=LV2_FOLDER, **self.jack.env())
+        # A plug-in built with a sanitizer needs its runtime loaded first into the host.
+        if os.environ.get("CHORDWELL_HOST_PRELOAD"):
+            env["LD_PRELOAD"] = os.environ["CHORDWELL_HOST_PRELOAD"]
+            env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
         self.log = os.path.join(self.home, "jalv.log")
         with open(self.log, "wb") as log:
             self.host = subprocess.Popen(arguments + [URI], env=env, stdin=subprocess.DEVNULL, stdout=log,
@@ -121,6 +125,12 @@ class Lv2HostTest(unittest.TestCase):
         self.assertAlmostEqual(after["dry"], 0.3 * 0.7071, delta=0.02)
         self.assertAlmostEqual(after["third"], 0.3 * 0.7071 / 2, delta=0.02)
         self.assertAlmostEqual(after["fifth"], 0.3 * 0.7071 / 2, delta=0.02)
+
+    def test_a_saved_state_nested_60000_deep_is_ignored(self):
+        out, _ = self.run_host("<Parameters>" + "<PARAM>" * 60000 + "</PARAM>" * 60000 + "</Parameters>")
+        self.assertIsNone(self.host.poll(), "the host still runs")
+        after = self.partials(out, NOTE_AT + 2 * LATENCY + 2048, 2 * RATE)
+        self.assertAlmostEqual(after["dry"], 0.3, delta=0.02, msg="the plug-in plays, with its defaults")
 
     def test_without_a_saved_state_the_plug_in_starts_at_dry_wet_0_and_plays_the_dry_sound(self):
         out, _ = self.run_host()
