@@ -47,7 +47,7 @@ std::string integerSamples (int count, int bytes, int shift, double full, std::v
     const double scale = full / (double) (1 << shift);
     for (int i = 0; i < count; ++i)
     {
-        const auto v = (std::int64_t) std::lround (std::sin (i * 0.05) * 0.5 * scale) << shift;
+        const auto v = (std::int64_t) std::lround (std::sin (i * 0.05) * 0.5 * scale) * (1 << shift);
         expected.push_back (bytes == 1 ? (float) v / 128.0f : (float) ((double) v / full));
         data += littleEndian (bytes == 1 ? v + 128 : v, bytes);
     }

@@ -21,7 +21,7 @@ import numpy as np
 
 from jack_session import play_and_record, tone_amplitude
 from juce_state import state_block
-from servers import PrivateJack, wait_until
+from servers import PrivateJack, stop_process, wait_until
 
 LV2_FOLDER = None
 URI = "urn:tuvo:chordwell"
@@ -67,12 +67,7 @@ class Lv2HostTest(unittest.TestCase):
 
     def tearDown(self):
         if self.host is not None and self.host.poll() is None:
-            self.host.terminate()
-            try:
-                self.host.wait(10)
-            except subprocess.TimeoutExpired:
-                self.host.kill()
-                self.host.wait()
+            stop_process(self.host, 10)
         shutil.rmtree(self.home, ignore_errors=True)
 
     def run_host(self, state_xml=None):
@@ -85,7 +80,9 @@ class Lv2HostTest(unittest.TestCase):
             arguments += ["-l", state]
         env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
                    LV2_PATH=LV2_FOLDER, **self.jack.env())
-        # A plug-in built with a sanitizer needs its runtime loaded first into the host.
+        # A plug-in built with a sanitizer needs its runtime loaded first into the host;
+        # jalv never frees some of lilv's and serd's memory, so leak checking is off for
+        # the host's process only.
         if os.environ.get("CHORDWELL_HOST_PRELOAD"):
             env["LD_PRELOAD"] = os.environ["CHORDWELL_HOST_PRELOAD"]
             env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))

@@ -11,6 +11,16 @@ from Xlib.protocol import event as xevent
 SCREEN_W, SCREEN_H = 1280, 1024
 
 
+def stop_process(process, timeout):
+    """Asks the process to end, and ends it if it has not after `timeout` seconds."""
+    process.terminate()
+    try:
+        process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def wait_until(predicate, timeout, interval=0.1):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -134,12 +144,7 @@ class PrivateDisplay:
                 pass
             self.connection = None
         if self.process is not None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+            stop_process(self.process, 5)
             self.process = None
 
 
@@ -171,12 +176,7 @@ class PrivateJack:
 
     def stop(self):
         if self.process is not None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+            stop_process(self.process, 10)
             self.process = None
         shm = "/dev/shm"
         if os.path.isdir(shm):
