@@ -10,7 +10,9 @@ FUZZ_SECONDS ?= 60
 # Every sanitizer report ends the test that met it.
 ASAN_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1 \
            UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp
+# A long history, so that the stack of an earlier access (matched by the suppressions)
+# is still known when a race is reported.
+TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:history_size=7:suppressions=$(CURDIR)/tests/tsan.supp
 
 .PHONY: deps configure build run test bench clean asan-configure test-asan test-tsan test-fuzz
 

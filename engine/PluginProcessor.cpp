@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -71,8 +72,9 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     if (length <= 0)
         return nullptr;
 
+    // The text ends at the length given, or at a NUL byte before it, as JUCE reads it.
     const auto* text = static_cast<const char*> (data) + 8;
-    return tuvo::xml::parseSafely (juce::String::fromUTF8 (text, std::min (sizeInBytes - 8, length)));
+    return tuvo::xml::parseSafely (text, ::strnlen (text, (std::size_t) std::min (sizeInBytes - 8, length)));
 }
 } // namespace
 

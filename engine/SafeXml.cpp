@@ -1,9 +1,14 @@
 #include "SafeXml.h"
 
+#include "Utf8.h"
+
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace tuvo::xml
 {
@@ -15,9 +20,10 @@ class Scanner final
 public:
     /** With `rewrittenText`, line breaks and tabs written as references inside attribute
         values are copied there as the characters themselves, and cost nothing. */
-    Scanner (const char* textToScan, std::size_t numBytes, Limits limitsToKeep, std::string* rewrittenText = nullptr) noexcept
+    Scanner (const char* textToScan, std::size_t numBytes, Limits limitsToKeep, std::string* rewrittenText = nullptr)
         : text (textToScan), size (numBytes), limits (limitsToKeep), rewritten (rewrittenText)
     {
+        attributeNames.reserve (maxAttributes);
     }
 
     bool run()
@@ -116,8 +122,10 @@ private:
             return skipPast ("-->");
         if (startsWith ("<![CDATA["))
             return skipPast ("]]>");
+        // A processing instruction followed by text inside an element sends the parser
+        // round the same text for ever; before the document element it is the header.
         if (startsWith ("<?"))
-            return skipPast ("?>");
+            return depth == 0 && skipPast ("?>");
         if (startsWith ("<!"))
             return false; // a DOCTYPE: its entities can expand into elements
 
@@ -136,6 +144,8 @@ private:
         ++pos;
         if (! name())
             return false;
+
+        attributeNames.clear();
 
         for (;;)
         {
@@ -158,10 +168,20 @@ private:
         }
     }
 
+    /** An attribute; no element has one twice (the parser would keep both, and the value
+        tree built from it the last), nor more than a few. */
     bool attribute()
     {
+        const auto nameStart = pos;
         if (! name())
             return false;
+
+        const std::string_view attributeName (text + nameStart, pos - nameStart);
+        if (attributeNames.size() == maxAttributes
+            || std::find (attributeNames.begin(), attributeNames.end(), attributeName) != attributeNames.end())
+            return false;
+        attributeNames.push_back (attributeName);
+
         skipSpace();
         if (! expect ('='))
             return false;
@@ -247,9 +267,12 @@ private:
         return digits > 0 && digits <= (hex ? 6u : 7u) && expect (';');
     }
 
+    static constexpr size_t maxAttributes = 64;
+
     const char* const text;
     const std::size_t size;
     const Limits limits;
+    std::vector<std::string_view> attributeNames;
     std::string* const rewritten;
     std::size_t pos = 0, copiedUpTo = 0;
     int depth = 0;
@@ -257,22 +280,25 @@ private:
 };
 } // namespace
 
-bool isSafeToParse (const char* text, std::size_t numBytes, Limits limits) noexcept
+bool isSafeToParse (const char* text, std::size_t numBytes, Limits limits)
 {
-    return numBytes <= limits.maxBytes && Scanner (text, numBytes, limits).run();
+    return numBytes <= limits.maxBytes && isValidUtf8 (text, numBytes) && Scanner (text, numBytes, limits).run();
 }
 
 std::unique_ptr<juce::XmlElement> parseSafely (const juce::String& text, Limits limits)
 {
-    const auto numBytes = text.getNumBytesAsUTF8();
+    return parseSafely (text.toRawUTF8(), text.getNumBytesAsUTF8(), limits);
+}
 
-    if (numBytes > limits.maxBytes)
+std::unique_ptr<juce::XmlElement> parseSafely (const char* text, std::size_t numBytes, Limits limits)
+{
+    if (numBytes > limits.maxBytes || ! isValidUtf8 (text, numBytes))
         return nullptr;
 
     std::string plain;
     plain.reserve (numBytes);
 
-    if (! Scanner (text.toRawUTF8(), numBytes, limits, &plain).run())
+    if (! Scanner (text, numBytes, limits, &plain).run())
         return nullptr;
 
     return juce::parseXML (juce::String::fromUTF8 (plain.data(), (int) plain.size()));

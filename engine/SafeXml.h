@@ -12,11 +12,14 @@
     entities and of malformed tags can nest elements the text does not show; and it
     grows an attribute value one entity at a time, copying the whole value each time,
     so a long value full of references takes time that grows with the square of its
-    length. So only plain, well-formed XML of the kind JUCE itself writes is handed on:
-    start and end tags that match in number, double- or single-quoted attributes, the
-    five named entities and numeric character references, comments, CDATA and
-    processing instructions, and no DOCTYPE; within the limits on size, depth and the
-    cost of the attribute values' references.
+    length; and its text iterators walk past the end of text that is not well-formed
+    UTF-8. So only plain, well-formed XML in UTF-8 of the kind JUCE itself writes is
+    handed on:
+    start and end tags that match in number, double- or single-quoted attributes (each
+    name once an element, at most 64), the five named entities and numeric character
+    references, comments, CDATA, processing instructions before the document element,
+    and no DOCTYPE; within the limits on size, depth and the cost of the attribute
+    values' references.
 */
 namespace tuvo::xml
 {
@@ -36,8 +39,8 @@ struct Limits
 inline constexpr Limits defaultLimits { std::size_t (256) << 20, 64, std::uint64_t (1) << 30 };
 
 /** True when the UTF-8 text is of the plain form above and within the limits, so that
-    JUCE's parser may read it as it is. Any thread; never throws. */
-bool isSafeToParse (const char* text, std::size_t numBytes, Limits limits = defaultLimits) noexcept;
+    JUCE's parser may read it as it is. Any thread. */
+bool isSafeToParse (const char* text, std::size_t numBytes, Limits limits = defaultLimits);
 
 /** The document element of the text, or null when it is not of the plain form above,
     not within the limits, or does not parse. Line breaks and tabs written as character
@@ -45,4 +48,7 @@ bool isSafeToParse (const char* text, std::size_t numBytes, Limits limits = defa
     parsing (the values are the same), so that a long multi-line value, such as a
     mapping list, costs nothing in references. */
 std::unique_ptr<juce::XmlElement> parseSafely (const juce::String& text, Limits limits = defaultLimits);
+
+/** The same for UTF-8 bytes, which are checked before JUCE reads them as text. */
+std::unique_ptr<juce::XmlElement> parseSafely (const char* text, std::size_t numBytes, Limits limits = defaultLimits);
 } // namespace tuvo::xml

@@ -1,7 +1,9 @@
 #include "OfflineRenderer.h"
+#include "engine/Utf8.h"
 
 #include <juce_events/juce_events.h>
 
+#include <cstring>
 #include <iostream>
 
 // chordwell-render: the harmonizer over a WAV file, offline. Exit codes: 0 done,
@@ -12,7 +14,14 @@ int main (int argc, char* argv[])
 
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
+    {
+        if (! tuvo::isValidUtf8 (argv[i], std::strlen (argv[i])))
+        {
+            std::cerr << "chordwell-render: argument " << i << " is not UTF-8 text" << std::endl;
+            return 2;
+        }
         arguments.add (juce::String::fromUTF8 (argv[i]));
+    }
 
     const auto parsed = tuvo::render::parseCommandLine (arguments);
 

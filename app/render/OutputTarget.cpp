@@ -1,5 +1,7 @@
 #include "OutputTarget.h"
 
+#include "engine/Utf8.h"
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -113,6 +115,9 @@ juce::String OutputTarget::open()
         const auto length = ::readlink (path.getFullPathName().toRawUTF8(), target, PATH_MAX);
         if (length < 0)
             return "cannot write output " + describe() + ": " + systemError();
+
+        if (! isValidUtf8 (target, (std::size_t) length))
+            return "cannot write output " + describe() + ": a symbolic link on the way is not UTF-8 text";
 
         path = path.getParentDirectory().getChildFile (juce::String::fromUTF8 (target, (int) length));
     }

@@ -1,6 +1,9 @@
 #include "PlatformPaths.h"
 
+#include "engine/Utf8.h"
+
 #include <cstdlib>
+#include <cstring>
 
 namespace tuvo::platform
 {
@@ -15,7 +18,7 @@ juce::File homeFolder()
 /** An XDG base directory from the environment, used only when it is an absolute path. */
 juce::File xdgFolderFromEnvironment (const char* variable, const juce::File& fallback)
 {
-    if (const char* value = std::getenv (variable))
+    if (const char* value = std::getenv (variable); value != nullptr && isValidUtf8 (value, std::strlen (value)))
     {
         const auto path = juce::String::fromUTF8 (value);
 

@@ -20,7 +20,7 @@ SettingsFileState inspectSettingsFile (const juce::File& file)
     if (! xml::isSafeToParse (content->data(), content->size()))
         return SettingsFileState::damaged;
 
-    const auto document = juce::parseXML (juce::String::fromUTF8 (content->data(), (int) content->size()));
+    const auto document = xml::parseSafely (content->data(), content->size());
     if (document == nullptr || ! document->getTagName().equalsIgnoreCase ("PROPERTIES"))
         return SettingsFileState::damaged;
 

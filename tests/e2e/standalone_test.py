@@ -149,7 +149,7 @@ class StandaloneAppTest(unittest.TestCase):
             app.wait()
             self.fail("the app did not quit after WM_DELETE_WINDOW")
         with open(app.log_path, "rb") as log:
-            self.assertEqual(code, 0, log.read().decode(errors="replace")[-2000:])
+            self.assertEqual(code, 0, log.read().decode(errors="replace")[-30000:])
 
     def write_settings(self, values, raw=None):
         """A settings file with the values (as attributes) and raw (as XML elements)."""

@@ -1,4 +1,5 @@
 #include "engine/SafeXml.h"
+#include "engine/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,9 @@ TEST (SafeXml, RefusesWhatCouldNestDeeperThanItShowsOrIsTooLarge)
         { "an unterminated comment", "<a><!-- <a>" },
         { "an unterminated CDATA section", "<a><![CDATA[ <a>" },
         { "an unterminated quote", "<a x=\"<a>" },
+        { "a processing instruction inside an element", "<a><?pi x?>text</a>" },
+        { "an attribute twice", "<a id=\"1\" id=\"2\"/>" },
+        { "65 attributes", "<a" + [] { juce::String a; for (int i = 0; i < 65; ++i) a << " a" << i << "=\"\""; return a; }() + "/>" },
     };
 
     for (const auto& c : cases)
@@ -107,5 +111,32 @@ TEST (SafeXml, BoundsTheParsersCostForReferencesInAttributeValues)
     ASSERT_NE (mixed, nullptr);
     EXPECT_EQ (mixed->getStringAttribute ("x"), "\n\n\t");
     EXPECT_EQ (mixed->getAllSubText(), "&#10;") << "CDATA stays as it is";
+}
+TEST (SafeXml, RefusesTextThatIsNotWellFormedUtf8)
+{
+    struct Case
+    {
+        const char* label;
+        std::string bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        { "ASCII", "plain", true },
+        { "two, three and four bytes", "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5", true },
+        { "a stray continuation byte", "a\x9d", false },
+        { "0xff", "\xff\xff", false },
+        { "a sequence cut by the end", "\xe2\x82", false },
+        { "an overlong slash", "\xc0\xaf", false },
+        { "a surrogate", "\xed\xa0\x80", false },
+        { "beyond U+10FFFF", "\xf4\x90\x80\x80", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (isValidUtf8 (c.bytes.data(), c.bytes.size()), c.valid) << c.label;
+        const auto document = "<a x=\"" + c.bytes + "\">" + c.bytes + "</a>";
+        EXPECT_EQ (xml::isSafeToParse (document.data(), document.size()), c.valid) << c.label;
+        EXPECT_EQ (xml::parseSafely (document.data(), document.size()) != nullptr, c.valid) << c.label;
+    }
 }
 } // namespace tuvo

@@ -5,8 +5,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    static juce::ScopedJuceInitialiser_GUI runtime;
-    static ChordwellPluginAudioProcessor processor (juce::File {}, juce::File {});
+    // Made once and never destroyed: at exit JUCE's own statics are already gone, and
+    // what they held cannot be torn down after them.
+    static auto* runtime = new juce::ScopedJuceInitialiser_GUI();
+    static auto& processor = *new ChordwellPluginAudioProcessor (juce::File {}, juce::File {});
+    juce::ignoreUnused (runtime);
 
     processor.setStateInformation (data, (int) std::min<std::size_t> (size, 1 << 30));
 

@@ -6,12 +6,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    const auto* text = reinterpret_cast<const char*> (data);
 
-    if (tuvo::xml::isSafeToParse (text.toRawUTF8(), text.getNumBytesAsUTF8()))
-        juce::parseXML (text);
+    if (tuvo::xml::isSafeToParse (text, size))
+        juce::parseXML (juce::String::fromUTF8 (text, (int) size));
 
-    tuvo::xml::parseSafely (text);
+    tuvo::xml::parseSafely (text, size);
 
     const tuvo::fuzz::MemoryFile file (data, size);
     tuvo::platform::inspectSettingsFile (file.file());
