@@ -14,11 +14,11 @@ using Snapshot = tuvo::MidiLearnEngine::Snapshot;
 using Trigger = tuvo::MidiLearnEngine::Trigger;
 
 constexpr float halfPi = 1.5707964f;
+constexpr int firstIntervalController = 11;
+constexpr int lastIntervalController = 14;
 
 /** Far beyond any real list: every trigger there is, written many times over. */
 constexpr std::uint64_t maxMappingFileBytes = std::uint64_t (1) << 30;
-constexpr int firstIntervalController = 11;
-constexpr int lastIntervalController = 14;
 
 bool runsAsStandalone()
 {
