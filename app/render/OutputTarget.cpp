@@ -88,9 +88,23 @@ juce::String OutputTarget::open()
         return {};
     }
 
-    // Follow symbolic links to the file they lead to; that is the one written.
-    juce::File path = juce::File::getCurrentWorkingDirectory().getChildFile (argument);
+    const auto given = juce::File::getCurrentWorkingDirectory().getChildFile (argument);
     struct stat info {};
+
+    // A device or a pipe is written in place, like any Unix tool writes it, opened by the
+    // name given: the kernel follows links such as /dev/stdout to it, even where they
+    // do not read as a path (a pipe).
+    if (::stat (given.getFullPathName().toRawUTF8(), &info) == 0 && (S_ISCHR (info.st_mode) || S_ISFIFO (info.st_mode)))
+    {
+        descriptor = ::open (given.getFullPathName().toRawUTF8(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (descriptor < 0)
+            return "cannot write output " + describe() + ": " + systemError();
+        inPlace = true;
+        return {};
+    }
+
+    // Follow symbolic links to the file they lead to; that is the one replaced.
+    juce::File path = given;
     bool exists = false;
 
     for (int hops = 0;; ++hops)
@@ -126,16 +140,6 @@ juce::String OutputTarget::open()
 
     if (exists && S_ISDIR (info.st_mode))
         return "output " + describe() + " is a directory";
-
-    if (exists && (S_ISCHR (info.st_mode) || S_ISFIFO (info.st_mode)))
-    {
-        // A device or a pipe is written in place, like any Unix tool writes it.
-        descriptor = ::open (path.getFullPathName().toRawUTF8(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (descriptor < 0)
-            return "cannot write output " + describe() + ": " + systemError();
-        inPlace = true;
-        return {};
-    }
 
     if (exists && ! S_ISREG (info.st_mode))
         return "output " + describe() + " is not a regular file, character device or FIFO";

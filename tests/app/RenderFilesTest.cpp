@@ -307,13 +307,19 @@ TEST (RenderFiles, OutputsAreWrittenAsUnixToolsWriteThem)
     EXPECT_TRUE (S_ISFIFO (info.st_mode)) << "still a FIFO";
     EXPECT_TRUE (isWavOf4800 (ws.writeBytes ("from-fifo.wav", piped)));
 
-    // "-" is standard output, and a pipe is fine (the header is complete from the start).
-    juce::ChildProcess shell;
-    const auto piping = "'" + juce::String (CHORDWELL_RENDER_PATH) + "' '" + path (input) + "' - | cat > '" + path (ws.file ("stdout.wav")) + "'";
-    ASSERT_TRUE (shell.start (juce::StringArray { "/bin/sh", "-c", piping }));
-    shell.waitForProcessToFinish (60000);
-    EXPECT_EQ (shell.getExitCode(), 0u);
-    EXPECT_TRUE (isWavOf4800 (ws.file ("stdout.wav")));
+    // "-" and /dev/stdout are standard output, and a pipe is fine (the header is complete
+    // from the start).
+    for (const char* stdoutName : { "-", "/dev/stdout" })
+    {
+        juce::ChildProcess shell;
+        const auto caught = ws.file ("stdout.wav");
+        const auto command = "'" + juce::String (CHORDWELL_RENDER_PATH) + "' '" + path (input) + "' " + stdoutName + " | cat > '" + path (caught) + "'";
+        ASSERT_TRUE (shell.start (juce::StringArray { "/bin/sh", "-c", command }));
+        shell.waitForProcessToFinish (60000);
+        EXPECT_EQ (shell.getExitCode(), 0u) << stdoutName;
+        EXPECT_TRUE (isWavOf4800 (caught)) << stdoutName;
+        caught.deleteFile();
+    }
 
     // A character device is written in place, not replaced (a private /dev/null).
     if (::geteuid() == 0)
