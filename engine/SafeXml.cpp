@@ -42,10 +42,6 @@ public:
                 if (! entity())
                     return false;
             }
-            else if (c == '\0')
-            {
-                return false;
-            }
             else
             {
                 ++pos;
@@ -197,7 +193,7 @@ private:
         {
             const char c = text[pos];
 
-            if (c == '<' || c == '\0')
+            if (c == '<')
                 return false;
 
             if (c == '&')
@@ -278,11 +274,17 @@ private:
     int depth = 0;
     std::uint64_t cost = 0;
 };
+/** Within the size limit, well-formed UTF-8, and without a NUL byte, which would end the
+    text JUCE reads before the text that was checked. */
+bool isPlainText (const char* text, std::size_t numBytes, Limits limits) noexcept
+{
+    return numBytes <= limits.maxBytes && isValidUtf8 (text, numBytes) && std::memchr (text, '\0', numBytes) == nullptr;
+}
 } // namespace
 
 bool isSafeToParse (const char* text, std::size_t numBytes, Limits limits)
 {
-    return numBytes <= limits.maxBytes && isValidUtf8 (text, numBytes) && Scanner (text, numBytes, limits).run();
+    return isPlainText (text, numBytes, limits) && Scanner (text, numBytes, limits).run();
 }
 
 std::unique_ptr<juce::XmlElement> parseSafely (const juce::String& text, Limits limits)
@@ -292,7 +294,7 @@ std::unique_ptr<juce::XmlElement> parseSafely (const juce::String& text, Limits 
 
 std::unique_ptr<juce::XmlElement> parseSafely (const char* text, std::size_t numBytes, Limits limits)
 {
-    if (numBytes > limits.maxBytes || ! isValidUtf8 (text, numBytes))
+    if (! isPlainText (text, numBytes, limits))
         return nullptr;
 
     std::string plain;

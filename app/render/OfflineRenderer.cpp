@@ -72,7 +72,7 @@ juce::String readMidi (const juce::File& file, double sampleRate, juce::int64 de
 juce::String readMappings (const juce::File& file, std::string& text)
 {
     platform::ReadProblem problem = platform::ReadProblem::none;
-    const auto bytes = platform::readRegularFile (file, maxMappingFileBytes, &problem);
+    auto bytes = platform::readRegularFile (file, maxMappingFileBytes, &problem);
 
     if (! bytes)
         return "cannot read mapping file " + quoted (file) + ": " + platform::describe (problem);
@@ -80,7 +80,7 @@ juce::String readMappings (const juce::File& file, std::string& text)
     if (bytes->rfind ("TUVOMAP v1", 0) != 0)
         return "cannot read mapping file " + quoted (file) + ": it does not start with \"TUVOMAP v1\"";
 
-    text = *bytes;
+    text = std::move (*bytes);
     return {};
 }
 
@@ -247,9 +247,6 @@ RenderResult renderFile (const RenderOptions& options)
 {
     RenderResult result;
     const auto& in = options.input;
-
-    if (options.input.getFullPathName().isEmpty() || options.input.getFileName() == "-")
-        return { "the input must be a WAV file; standard input cannot be read", {} };
 
     WavReader reader (in);
     if (reader.getError().isNotEmpty())

@@ -251,6 +251,12 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
         return result;
     }
 
+    if (positional[0] == "-")
+    {
+        result.error = "the input must be a WAV file; standard input cannot be read";
+        return result;
+    }
+
     options.input = fileFromArgument (positional[0]);
     options.output = positional[1];
     result.options = options;

@@ -20,16 +20,18 @@ SettingsFileState inspectSettingsFile (const juce::File& file)
     if (! xml::isSafeToParse (content->data(), content->size()))
         return SettingsFileState::damaged;
 
-    const auto document = xml::parseSafely (content->data(), content->size());
+    // Checked above: JUCE's parser may read it as it is.
+    const auto document = juce::parseXML (juce::String::fromUTF8 (content->data(), (int) content->size()));
     if (document == nullptr || ! document->getTagName().equalsIgnoreCase ("PROPERTIES"))
         return SettingsFileState::damaged;
 
     // JUCE parses values as XML too: "audioSetup" when the devices are set up, and every
-    // value each time it saves.
+    // value each time it saves. Only a value that starts with markup gets past its first
+    // character.
     for (const auto* value : document->getChildIterator())
     {
         const auto text = value->getStringAttribute ("val");
-        if (! xml::isSafeToParse (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        if (text.trimStart().startsWithChar ('<') && ! xml::isSafeToParse (text.toRawUTF8(), text.getNumBytesAsUTF8()))
             return SettingsFileState::damaged;
     }
 

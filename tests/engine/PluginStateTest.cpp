@@ -1,6 +1,7 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/ProcessorFixtures.h"
 #include "tests/support/ProcessorHarness.h"
+#include "tests/support/XmlFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -38,12 +39,6 @@ juce::String allParametersExcept (const char* skipped, const juce::String& rootN
         if (juce::String (id) != skipped)
             xml << "<PARAM id=\"" << id << "\" value=\"" << value << "\"/>";
     return xml + "</" + rootName + ">";
-}
-
-/** An element nested `depth` levels deep. */
-juce::String nested (const juce::String& tag, int depth)
-{
-    return juce::String::repeatedString ("<" + tag + ">", depth) + juce::String::repeatedString ("</" + tag + ">", depth);
 }
 
 std::vector<float> allValues (ChordwellPluginAudioProcessor& p)
@@ -163,7 +158,7 @@ TEST (PluginState, MalformedBlocksChangeNothing)
         { "length shorter than the text", blockFor (good, 0x21324356, -40) },
         { "length beyond a truncated text", juce::MemoryBlock (valid.getData(), valid.getSize() - 30) },
         { "not XML", blockFor ("no xml here") },
-        { "nested 60,000 deep", blockFor ("<Parameters>" + nested ("PARAM", 60000) + "</Parameters>") },
+        { "nested 60,000 deep", blockFor ("<Parameters>" + test::nestedXml ("PARAM", 60000) + "</Parameters>") },
         { "an entity that hides elements", blockFor ("<Parameters>&<PARAM id=\"DRYWET\" value=\"9\"/>;</Parameters>") },
         { "a DOCTYPE", blockFor ("<!DOCTYPE p [<!ENTITY e \"x\">]>" + good) },
     };

@@ -1,5 +1,6 @@
 #include "engine/SafeXml.h"
 #include "engine/Utf8.h"
+#include "tests/support/XmlFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,6 @@ namespace
 bool safe (const juce::String& text, xml::Limits limits = xml::defaultLimits)
 {
     return xml::isSafeToParse (text.toRawUTF8(), text.getNumBytesAsUTF8(), limits);
-}
-
-juce::String nested (int depth)
-{
-    return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
 }
 } // namespace
 
@@ -35,7 +31,7 @@ TEST (SafeXml, AcceptsWhatJuceWritesAndPlainHandWrittenXml)
         "</PROPERTIES>\n",
         "<a><![CDATA[ <b> & ]]></a>",
         "<a x=\"&#10;&#x41;&amp;&lt;&gt;&quot;&apos;\" y = 'z' >text</a >",
-        nested (64),
+        test::nestedXml ("a", 64),
         "<unclosed><still>",
     };
 
@@ -51,8 +47,8 @@ TEST (SafeXml, RefusesWhatCouldNestDeeperThanItShowsOrIsTooLarge)
         juce::String text;
     };
     const Case cases[] = {
-        { "65 levels", nested (65) },
-        { "50,000 levels", nested (50000) },
+        { "65 levels", test::nestedXml ("a", 65) },
+        { "50,000 levels", test::nestedXml ("a", 50000) },
         { "a DOCTYPE", "<!DOCTYPE a [<!ENTITY e \"<a><a>\">]><a>&e;</a>" },
         { "an unknown entity", "<a>&<a><a><a>;</a>" },
         { "an entity without its semicolon", "<a>&amp</a>" },
@@ -79,7 +75,7 @@ TEST (SafeXml, RefusesWhatCouldNestDeeperThanItShowsOrIsTooLarge)
     EXPECT_FALSE (safe ("<a>0123456789</a>", { 16, 64, 0 })) << "larger than the size limit";
     EXPECT_TRUE (safe ("<a>01234567</a>", { 16, 64, 0 })) << "at the size limit";
 
-    const auto deep = nested (60000);
+    const auto deep = test::nestedXml ("a", 60000);
     EXPECT_EQ (xml::parseSafely (deep), nullptr);
     EXPECT_EQ (xml::parseSafely ("<a><b/>"), nullptr) << "safe to parse but not XML";
     ASSERT_NE (xml::parseSafely ("<a><b/></a>"), nullptr);

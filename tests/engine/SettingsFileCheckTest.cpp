@@ -1,4 +1,6 @@
 #include "engine/platform/SettingsFileCheck.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/XmlFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +15,8 @@ using platform::SettingsFileState;
 /** A temporary folder with a settings file in it for one test. */
 struct SettingsFolder
 {
-    SettingsFolder() { folder.createDirectory(); }
-    ~SettingsFolder() { folder.deleteRecursively(); }
-
-    juce::File folder = juce::File::createTempFile ("chordwell-settings");
-    juce::File file = folder.getChildFile ("Chordwell.settings");
+    test::TemporaryFolder folder { "chordwell-settings" };
+    juce::File file = folder.file ("Chordwell.settings");
 };
 
 juce::String properties (const juce::String& values)
@@ -25,10 +24,6 @@ juce::String properties (const juce::String& values)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n" + values + "</PROPERTIES>\n";
 }
 
-juce::String nested (const juce::String& tag, int depth)
-{
-    return juce::String::repeatedString ("<" + tag + ">", depth) + juce::String::repeatedString ("</" + tag + ">", depth);
-}
 } // namespace
 
 TEST (SettingsFileCheck, TellsUsableFromDamagedFiles)
@@ -47,7 +42,7 @@ TEST (SettingsFileCheck, TellsUsableFromDamagedFiles)
         { "empty properties", properties (""), SettingsFileState::usable },
         { "not XML", "this is not XML <<<", SettingsFileState::damaged },
         { "another root", "<SETTINGS/>", SettingsFileState::damaged },
-        { "nested 50,000 deep", properties ("<VALUE name=\"audioSetup\">" + nested ("DEVICESETUP", 50000) + "</VALUE>"),
+        { "nested 50,000 deep", properties ("<VALUE name=\"audioSetup\">" + test::nestedXml ("DEVICESETUP", 50000) + "</VALUE>"),
           SettingsFileState::damaged },
         { "a value holding deeply nested XML",
           properties ("<VALUE name=\"audioSetup\" val=\"" + juce::String::repeatedString ("&lt;a&gt;", 5000) + "\"/>"),
@@ -74,7 +69,7 @@ TEST (SettingsFileCheck, TellsUsableFromDamagedFiles)
 TEST (SettingsFileCheck, ADamagedFileIsKeptAsOneBadCopyAndOthersStay)
 {
     SettingsFolder settings;
-    const auto bad = settings.folder.getChildFile ("Chordwell.settings.bad");
+    const auto bad = settings.folder.file ("Chordwell.settings.bad");
     EXPECT_EQ (platform::setAsideFileFor (settings.file), bad);
 
     for (const juce::String damaged : { "first damage", "second damage" })

@@ -1,6 +1,7 @@
 #include "engine/PluginProcessor.h"
 #include "tests/support/ProcessorFixtures.h"
 #include "tests/support/Signals.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,9 @@ using juce::MidiMessage;
 /** A temporary folder for the shared mapping file and the takes. */
 struct StressFolder
 {
-    StressFolder() { root.createDirectory(); }
-    ~StressFolder() { root.deleteRecursively(); }
-
-    juce::File root = juce::File::createTempFile ("chordwell-stress");
-    juce::File mappingFile = root.getChildFile ("Tuvo/midi_mappings.tuvomap");
-    juce::File takes = root.getChildFile ("takes");
+    test::TemporaryFolder folder { "chordwell-stress" };
+    juce::File mappingFile = folder.file ("Tuvo/midi_mappings.tuvomap");
+    juce::File takes = folder.file ("takes");
 };
 } // namespace
 

@@ -126,16 +126,6 @@ std::string WavBytes::riff (const std::string& chunks)
     return out + "WAVE" + chunks;
 }
 
-Workspace::Workspace() : folder (juce::File::createTempFile ("chordwell-render"))
-{
-    folder.createDirectory();
-}
-
-Workspace::~Workspace()
-{
-    folder.deleteRecursively();
-}
-
 juce::File Workspace::writeWav (const juce::String& name, const std::vector<std::vector<float>>& channels, int bits,
                                 double sampleRate) const
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TemporaryFolder.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
@@ -35,10 +37,7 @@ struct WavBytes
 /** A folder of fixtures for one test, removed afterwards. */
 struct Workspace
 {
-    Workspace();
-    ~Workspace();
-
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+    juce::File file (const juce::String& name) const { return temporary.file (name); }
 
     /** A WAV file of float (bits 32) or PCM samples, through JUCE's writer. */
     juce::File writeWav (const juce::String& name, const std::vector<std::vector<float>>& channels, int bits = 32,
@@ -48,7 +47,8 @@ struct Workspace
     /** A type-0 MIDI file at 960 ticks per quarter and 120 bpm. */
     juce::File writeMidi (const juce::String& name, const std::vector<std::pair<double, juce::MidiMessage>>& events) const;
 
-    const juce::File folder;
+    TemporaryFolder temporary { "chordwell-render" };
+    const juce::File& folder = temporary.root;
 };
 
 /** A WAV file read back: its format and the samples of its first channel. */
