@@ -108,6 +108,7 @@ TEST (SafeXml, BoundsTheParsersCostForReferencesInAttributeValues)
     EXPECT_EQ (mixed->getStringAttribute ("x"), "\n\n\t");
     EXPECT_EQ (mixed->getAllSubText(), "&#10;") << "CDATA stays as it is";
 }
+
 TEST (SafeXml, RefusesTextThatIsNotWellFormedUtf8)
 {
     struct Case

@@ -23,7 +23,6 @@ juce::String properties (const juce::String& values)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n" + values + "</PROPERTIES>\n";
 }
-
 } // namespace
 
 TEST (SettingsFileCheck, TellsUsableFromDamagedFiles)
