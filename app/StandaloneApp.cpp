@@ -3,6 +3,7 @@
 #include "AudioDeviceFallback.h"
 #include "CommandLine.h"
 #include "WindowSetup.h"
+#include "editor/EditorEnvironment.h"
 #include "engine/platform/PlatformPaths.h"
 #include "engine/platform/SettingsFileCheck.h"
 #include "platform/DisplayCheck.h"
@@ -94,6 +95,16 @@ void StandaloneApp::initialise (const juce::String&)
     preferredSetup.sampleRate = 0.0;
     preferredSetup.bufferSize = preferredBufferSize;
 
+    // Editors reach the device manager (headphone warning, audio/MIDI panel) through
+    // the window, which exists only while the app runs.
+    ui::EditorEnvironment::setStandaloneDeviceManagerLookup ([this]() -> juce::AudioDeviceManager*
+    {
+        if (mainWindow != nullptr)
+            if (auto* holder = mainWindow->getPluginHolder())
+                return &holder->deviceManager;
+        return nullptr;
+    });
+
     // The window builds the standalone holder: it creates the processor, opens the
     // devices (or the saved "audioSetup"), restores "filterState", starts audio and
     // polls for new MIDI inputs every 500 ms.
@@ -107,6 +118,11 @@ void StandaloneApp::initialise (const juce::String&)
                                          holder->getNumOutputChannels(), preferredSetup);
 
     mainWindow->setUsingNativeTitleBar (true);
+    // The window was sized for JUCE's own title bar and border; fit it to the editor again
+    // (below the muted-input notice when that shows).
+    if (auto* holder = mainWindow->getPluginHolder())
+        if (auto* editor = holder->processor->getActiveEditor())
+            mainWindow->setContentComponentSize (editor->getWidth(), editor->getBottom());
     hideOptionsButtons (*mainWindow);
     mainWindow->setVisible (true);
 }
@@ -132,6 +148,7 @@ void StandaloneApp::systemRequestedQuit()
 void StandaloneApp::shutdown()
 {
     mainWindow = nullptr;
+    ui::EditorEnvironment::setStandaloneDeviceManagerLookup (nullptr);
     appProperties.saveIfNeeded();
     instance = nullptr;
 }

@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config
   juce-modules-source libjack-jackd2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  jackd2 lilv-utils jalv xvfb xdotool x11-utils python3 python3-xlib python3-jack-client python3-numpy
+  jackd2 lilv-utils jalv xvfb xdotool x11-utils imagemagick python3 python3-xlib python3-jack-client python3-numpy
 )
 
 # Benchmark-only libraries, compared side by side with Chordwell by `make bench`;

@@ -188,6 +188,17 @@ std::vector<MidiLearnEngine::Mapping> MidiLearnEngine::getMappings() const
     return mappings;
 }
 
+bool MidiLearnEngine::hasControlChangeTrigger (int firstController, int lastController) const noexcept
+{
+    const ScopedSpin spin (lock);
+
+    return std::any_of (mappings.begin(), mappings.end(), [&] (const Mapping& m)
+    {
+        return m.trigger.kind == Trigger::controlChange && m.trigger.number >= firstController
+               && m.trigger.number <= lastController;
+    });
+}
+
 void MidiLearnEngine::removeMapping (const Trigger& trigger)
 {
     {

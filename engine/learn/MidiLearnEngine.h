@@ -99,6 +99,9 @@ public:
 
     /** A copy of the list, in learning order. Message thread. */
     std::vector<Mapping> getMappings() const;
+    /** Whether a mapping is triggered by a control change with a controller number in
+        first..last. Scans under the spin flag without copying. Message thread. */
+    bool hasControlChangeTrigger (int firstController, int lastController) const noexcept;
     /** Counts every change of the list (learn, delete, clear, load). Any thread. */
     int getRevision() const noexcept { return revision.load(); }
 

@@ -1,0 +1,884 @@
+#include "PluginEditor.h"
+
+#include "Layout.h"
+#include "status/StatusText.h"
+#include "theme/Theme.h"
+
+#include "BinaryData.h"
+#include "app/UiPrefs.h"
+#include "engine/Parameters.h"
+#include "engine/update/UpdateEndpoints.h"
+
+namespace
+{
+namespace colour = tuvo::theme::colour;
+namespace layout = tuvo::ui::layout;
+namespace font = tuvo::theme::font;
+using tuvo::theme::font::outfit;
+
+constexpr int noticeDurationTicks = 150;
+
+void styleLabel (juce::Label& label, const juce::String& text, juce::Font labelFont, juce::Colour textColour,
+                 juce::Justification justification)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (labelFont);
+    label.setColour (juce::Label::textColourId, textColour);
+    label.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    label.setJustificationType (justification);
+}
+
+void setButtonText (juce::Button& button, const juce::String& text)
+{
+    if (button.getButtonText() != text)
+        button.setButtonText (text);
+}
+
+void setButtonColours (juce::Button& button, juce::Colour fill, juce::Colour text)
+{
+    button.setColour (juce::TextButton::buttonColourId, fill);
+    button.setColour (juce::TextButton::textColourOffId, text);
+}
+
+void removeButtonColours (juce::Button& button)
+{
+    button.removeColour (juce::TextButton::buttonColourId);
+    button.removeColour (juce::TextButton::textColourOffId);
+}
+} // namespace
+
+//==============================================================================
+ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (ChordwellPluginAudioProcessor& p)
+    : ChordwellPluginAudioProcessorEditor (p, tuvo::ui::EditorEnvironment::detect (p))
+{
+}
+
+ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (ChordwellPluginAudioProcessor& p,
+                                                                          tuvo::ui::EditorEnvironment env)
+    : juce::AudioProcessorEditor (p),
+      keyIsDown ([] (juce::juce_wchar c) { return juce::KeyPress::isKeyCurrentlyDown ((int) c); }),
+      processor (p),
+      environment (std::move (env)),
+      subtitleText (juce::String::fromUTF8 ("4-voice pitch harmonizer \xc2\xb7 CC 11\xe2\x80\x93" "14 \xc2\xb7 MIDI Learn")),
+      inputMeter (colour::lime, colour::text),
+      outputMeter (colour::text, colour::lime),
+      lastLearnRevision (p.getLearnEngine().getRevision())
+{
+    setLookAndFeel (&lookAndFeel);
+    setSize (layout::editorWidth, layout::editorHeight);
+    // A fixed size: no wrapper or window may stretch the editor.
+    setResizeLimits (layout::editorWidth, layout::editorHeight, layout::editorWidth, layout::editorHeight);
+
+    logo = juce::ImageCache::getFromMemory (BinaryData::tuvo_logo_png, BinaryData::tuvo_logo_pngSize);
+
+    // Header.
+    styleLabel (brandLabel, "VELMORA", outfit (font::semiBold, 10.0f, 0.8f), colour::lime, juce::Justification::centredLeft);
+    styleLabel (titleLabel, "CHORDWELL", outfit (font::extraBold, 24.0f, -1.0f), colour::text, juce::Justification::centredLeft);
+    styleLabel (subtitleLabel, subtitleText, outfit (font::regular, 11.5f, 0.0f), colour::textMuted, juce::Justification::centredLeft);
+    for (auto* label : { &brandLabel, &titleLabel, &subtitleLabel })
+        addAndMakeVisible (*label);
+
+    // Buttons.
+    configureButton (setupGuidesButton, 2, "Open the Tuvo setup guides", [this] { openSetupGuides (environment.daw); });
+
+    if (isStandalone())
+    {
+        configureButton (recButton, 0, "Record what you hear (your instrument + harmonies) to a WAV in Music > Chordwell",
+                         [this] { toggleRecording(); });
+        updateRecButton();
+
+        setupButton.setButtonText ("Audio & MIDI");
+        configureButton (setupButton, 0, "Choose your audio interface, input, outputs, MIDI devices and buffer size",
+                         [this] { showAudioSettings(); });
+    }
+    else
+    {
+        configureButton (setupButton, 0,
+                         "Step-by-step setup for Ableton Live and Logic Pro, with a live check of MIDI and audio",
+                         [this] { if (onboardingPanel != nullptr) closeOnboarding(); else openOnboarding(); });
+    }
+
+    configureButton (keysButton, 0,
+                     "Play notes from your computer keyboard: A W S E D F T G Y H U J K = C to C, Z / X = octave. "
+                     "Use with Learn to map chords to keys.",
+                     [this] { setTyping (! typingEnabled); });
+    configureButton (learnButton, 0,
+                     "Arm MIDI Learn: set the knobs to a chord, click LEARN, then press a key/pad on your controller",
+                     [this] { processor.getLearnEngine().toggleArmed(); });
+    configureButton (mapsButton, 0, "Show learned mappings", [this] { toggleMappingsPanel(); });
+    configureButton (resetButton, 0,
+                     "Reset to Tuvo defaults: clears all learned mappings, restores full Tapgrid behaviour",
+                     [this] { resetLearnedMappings(); });
+    configureButton (hearMeButton, 0,
+                     "On: your instrument always comes through at full volume, and the slider sets how loud the "
+                     "harmonies are. Off: classic dry/wet mix.",
+                     [this] { syncHearMe(); });
+    hearMeButton.setClickingTogglesState (true);
+
+    setButtonColours (updateButton, colour::amber, colour::bg);
+    updateButton.setTooltip ("A new version of Chordwell is available. Click to open the download page.");
+    updateButton.onClick = [this]
+    {
+        const auto address = processor.getUpdateChecker().getDownloadUrl();
+        if (address.isNotEmpty())
+            juce::URL (address).launchInDefaultBrowser();
+    };
+    addChildComponent (updateButton);
+
+    styleLabel (statusLabel, {}, outfit (font::regular, 12.0f, 0.0f), colour::textBody, juce::Justification::centredLeft);
+    addAndMakeVisible (statusLabel);
+
+    if (auto prefs = tuvo::ui::openUiPrefs())
+        typingEnabled = prefs->getBoolValue (tuvo::ui::prefs::musicalTyping, false);
+
+    // Mix row.
+    setupGainKnob (inputGainSlider, inputGainLabel, "IN", tuvo::params::inputGain,
+                   "Input volume: how loud your instrument comes in (-24 to +12 dB). Double-click for 0 dB.",
+                   inputGainAttachment);
+    setupGainKnob (outputGainSlider, outputGainLabel, "OUT", tuvo::params::outputGain,
+                   "Output volume: how loud everything comes out (-24 to +12 dB). Double-click for 0 dB.",
+                   outputGainAttachment);
+
+    dryWetSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    dryWetSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 56, 22);
+    dryWetSlider.setColour (juce::Slider::textBoxTextColourId, colour::lime);
+    dryWetSlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    addAndMakeVisible (dryWetSlider);
+    dryWetAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        processor.apvts, tuvo::params::dryWet, dryWetSlider);
+    // The attachment installs the parameter's own texts; ours replace them.
+    dryWetSlider.textFromValueFunction = [] (double value) { return tuvo::ui::dryWetText (value); };
+    dryWetSlider.valueFromTextFunction = [] (const juce::String& text) { return tuvo::ui::dryWetValue (text); };
+    dryWetSlider.updateText();
+    styleLabel (dryWetLabel, "DRY / WET", outfit (font::semiBold, 11.0f, 0.8f), colour::text, juce::Justification::centredLeft);
+    addAndMakeVisible (dryWetLabel);
+
+    hearMeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        processor.apvts, tuvo::params::hearMe, hearMeButton);
+    syncHearMe();
+
+    addAndMakeVisible (inputMeter);
+    addAndMakeVisible (outputMeter);
+
+    styleLabel (versionLabel, "Chordwell v" CHORDWELL_VERSION_STRING, outfit (font::regular, 10.5f, 0.0f), colour::textMuted,
+                juce::Justification::centredLeft);
+    addAndMakeVisible (versionLabel);
+
+    setWantsKeyboardFocus (true);
+
+    // Voice cards.
+    for (int v = 0; v < tuvo::params::numVoices; ++v)
+    {
+        const auto letter = juce::String::charToString ((juce::juce_wchar) ('A' + v));
+        setupVoiceUI (voices[(size_t) v], "VOICE " + letter, tuvo::params::intervals[(size_t) v], tuvo::params::mutes[(size_t) v]);
+        intervalValues[(size_t) v] = processor.apvts.getRawParameterValue (tuvo::params::intervals[(size_t) v]);
+        muteValues[(size_t) v] = processor.apvts.getRawParameterValue (tuvo::params::mutes[(size_t) v]);
+    }
+
+    processor.getUpdateChecker().triggerCheck();
+
+    if (auto prefs = tuvo::ui::openUiPrefs())
+        firstRunPending = ! prefs->getBoolValue (isStandalone() ? tuvo::ui::prefs::standaloneAudioDone
+                                                                : tuvo::ui::prefs::onboardingDone,
+                                                 false);
+
+    setTyping (typingEnabled);
+    resized();
+    startTimer (33);
+}
+
+ChordwellPluginAudioProcessorEditor::~ChordwellPluginAudioProcessorEditor()
+{
+    releaseTypingNotes();
+    onboardingPanel.reset();
+    mappingsPanel.reset();
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void ChordwellPluginAudioProcessorEditor::configureButton (juce::TextButton& button, int style, const juce::String& tooltip,
+                                                           std::function<void()> onClick)
+{
+    button.getProperties().set ("tuvoStyle", style);
+    button.setTooltip (tooltip);
+    button.onClick = std::move (onClick);
+    addAndMakeVisible (button);
+}
+
+void ChordwellPluginAudioProcessorEditor::setupGainKnob (juce::Slider& slider, juce::Label& label, const juce::String& text,
+                                                         const juce::String& parameterId, const juce::String& tooltip,
+                                                         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment)
+{
+    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    slider.setPopupDisplayEnabled (true, true, this, 2000);
+    slider.setTooltip (tooltip);
+    addAndMakeVisible (slider);
+    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.apvts, parameterId, slider);
+    slider.setDoubleClickReturnValue (true, 0.0);
+    slider.textFromValueFunction = [] (double value) { return tuvo::ui::gainText (value); };
+
+    styleLabel (label, text, outfit (font::semiBold, 11.0f, 0.8f), colour::text, juce::Justification::centred);
+    addAndMakeVisible (label);
+}
+
+void ChordwellPluginAudioProcessorEditor::setupVoiceUI (VoiceUI& card, const juce::String& title,
+                                                        const juce::String& intervalId, const juce::String& muteId)
+{
+    styleLabel (card.nameLabel, title, outfit (font::semiBold, 10.0f, 0.8f), colour::textMuted, juce::Justification::centred);
+    addAndMakeVisible (card.nameLabel);
+
+    card.knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    card.knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    card.knob.setRange (-24.0, 24.0, 1.0);
+    card.knob.setDoubleClickReturnValue (true, 0.0);
+    card.knob.setTooltip ("Interval in semitones (-24 to +24). Double-click for unison. Also set by CC 11-14 from the Tapgrid.");
+    addAndMakeVisible (card.knob);
+    card.intervalAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        processor.apvts, intervalId, card.knob);
+
+    styleLabel (card.intervalLabel, "0", outfit (font::extraBold, 32.0f, -1.0f), colour::textDim, juce::Justification::centred);
+    addAndMakeVisible (card.intervalLabel);
+    styleLabel (card.intervalNameLabel, "unison", outfit (font::regular, 10.5f, 0.0f), colour::textMuted,
+                juce::Justification::centred);
+    addAndMakeVisible (card.intervalNameLabel);
+
+    card.muteButton.setTooltip ("Silence this voice without changing its interval");
+    addAndMakeVisible (card.muteButton);
+
+    addAndMakeVisible (card.meter);
+    card.muteAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        processor.apvts, muteId, card.muteButton);
+}
+
+//==============================================================================
+void ChordwellPluginAudioProcessorEditor::resized()
+{
+    const int W = getWidth();
+    const bool standalone = isStandalone();
+
+    brandLabel.setBounds (layout::brandLabel());
+    titleLabel.setBounds (layout::titleLabel());
+    subtitleLabel.setBounds (layout::subtitleLabel());
+    setupGuidesButton.setBounds (layout::setupGuidesButton (W));
+    recButton.setBounds (layout::recButton (W));
+    setupButton.setBounds (layout::setupButton (W, standalone));
+
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& card = voices[(size_t) i];
+        card.nameLabel.setBounds (layout::cardName (W, i));
+        card.knob.setBounds (layout::cardKnob (W, i));
+        card.meter.setBounds (layout::cardMeter (W, i));
+        card.intervalLabel.setBounds (layout::cardInterval (W, i));
+        card.intervalNameLabel.setBounds (layout::cardIntervalName (W, i));
+        card.muteButton.setBounds (layout::cardMute (W, i));
+    }
+
+    resetButton.setBounds (layout::resetButton (W));
+    mapsButton.setBounds (layout::mapsButton (W));
+    learnButton.setBounds (layout::learnButton (W));
+    keysButton.setBounds (layout::keysButton (W));
+    statusLabel.setBounds (layout::statusLabel (W));
+
+    for (juce::Component* panel : { (juce::Component*) mappingsPanel.get(), (juce::Component*) onboardingPanel.get(),
+                                    (juce::Component*) audioMidiPanel.get() })
+        layOutPanel (panel);
+
+    inputMeter.setBounds (layout::inputMeter());
+    outputMeter.setBounds (layout::outputMeter (W));
+    inputGainLabel.setBounds (layout::inputGainLabel());
+    inputGainSlider.setBounds (layout::inputGainSlider());
+    outputGainLabel.setBounds (layout::outputGainLabel (W));
+    outputGainSlider.setBounds (layout::outputGainSlider (W));
+    dryWetLabel.setBounds (layout::dryWetLabel());
+    hearMeButton.setBounds (layout::hearMeButton (W));
+    dryWetSlider.setBounds (layout::dryWetSlider (W));
+    versionLabel.setBounds (layout::versionLabel());
+    updateButton.setBounds (layout::updateButton (W));
+}
+
+void ChordwellPluginAudioProcessorEditor::layOutPanel (juce::Component* panel)
+{
+    if (panel != nullptr)
+        panel->setBounds (layout::panel (getWidth()));
+}
+
+//==============================================================================
+void ChordwellPluginAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    const int W = getWidth();
+
+    g.fillAll (colour::bg);
+
+    if (logo.isValid())
+    {
+        const auto square = layout::logoSquare().toFloat();
+        const float s = juce::jmax (square.getWidth() / (float) logo.getWidth(), square.getHeight() / (float) logo.getHeight());
+        const auto target = juce::Rectangle<float> ((float) logo.getWidth() * s, (float) logo.getHeight() * s)
+                                .withCentre (square.getCentre());
+        g.drawImage (logo, target);
+    }
+
+    g.setColour (colour::border);
+    g.fillRect (layout::headerDivider (W));
+
+    const bool standalone = isStandalone();
+    const bool pulse = midiPulseTicks > 0;
+    int index = 0;
+    for (const auto& chip : { tuvo::ui::midiChip (status, pulse), tuvo::ui::audioChip (status), tuvo::ui::harmonyChip (status) })
+        drawChip (g, layout::chip (W, standalone, index++), chip.title, chip.value, chip.colour, chip.active, chip.pulse);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto& card = voices[(size_t) i];
+        const auto area = (card.flashTicks > 0 ? layout::cardFlashBackground (W, i) : layout::cardBackground (W, i)).toFloat();
+
+        g.setColour (card.flashTicks > 0 ? colour::card.brighter (0.12f) : colour::card);
+        g.fillRoundedRectangle (area, 12.0f);
+        g.setColour (card.live ? colour::lime : colour::border);
+        g.drawRoundedRectangle (area.getX() + 0.5f, area.getY() + 0.5f, juce::jmax (0.0f, area.getWidth() - 1.0f),
+                                juce::jmax (0.0f, area.getHeight() - 1.0f), 12.0f, 1.0f);
+
+        const juce::Rectangle<float> badge (area.getX() + 10.0f, area.getY() + 10.0f, 18.0f, 18.0f);
+        g.setColour (card.live ? colour::lime : colour::panel);
+        g.fillRoundedRectangle (badge, 6.0f);
+        g.setColour (card.live ? colour::bg : colour::textMuted);
+        g.setFont (outfit (font::semiBold, 10.0f, 0.8f));
+        g.drawText (juce::String::charToString ((juce::juce_wchar) ('A' + i)),
+                    juce::Rectangle<int> ((int) area.getX() + 10, (int) area.getY() + 10, 18, 18), juce::Justification::centred);
+    }
+
+    const bool armed = processor.getLearnEngine().isArmed();
+    g.setColour (colour::panel);
+    g.fillRoundedRectangle (layout::statusBar (W).toFloat(), 6.0f);
+    g.setColour (armed ? colour::lime : colour::border);
+    g.drawRoundedRectangle (20.5f, 396.5f, (float) juce::jmax (W - 41, 0), 35.0f, 6.0f, 1.0f);
+
+    if (armed || status.harmonyActive)
+    {
+        g.setColour (colour::lime);
+        g.fillEllipse (32.0f, 410.0f, 8.0f, 8.0f);
+    }
+    else
+    {
+        g.setColour (colour::border);
+        g.drawEllipse (32.5f, 410.5f, 7.0f, 7.0f, 1.5f);
+    }
+
+    g.setColour (colour::border);
+    g.fillRect (layout::footerDivider (W));
+}
+
+void ChordwellPluginAudioProcessorEditor::drawChip (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& title,
+                                                    const juce::String& value, juce::Colour chipColour, bool active,
+                                                    bool pulse) const
+{
+    const float x = (float) area.getX(), y = (float) area.getY();
+    const float w = (float) area.getWidth(), h = (float) area.getHeight();
+
+    g.setColour (colour::panel);
+    g.fillRoundedRectangle (area.toFloat(), 6.0f);
+    g.setColour (chipColour == colour::lime && active ? colour::lime : colour::border);
+    g.drawRoundedRectangle (x + 0.5f, y + 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 6.0f, 1.0f);
+
+    const juce::Point<float> marker (x + 16.0f, y + h / 2.0f);
+    if (pulse)
+    {
+        g.setColour (colour::lime);
+        g.fillEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (marker));
+    }
+    else if (active)
+    {
+        g.setColour (chipColour);
+        g.fillEllipse (juce::Rectangle<float> (8.0f, 8.0f).withCentre (marker));
+    }
+    else
+    {
+        g.setColour (colour::border);
+        g.drawEllipse (juce::Rectangle<float> (7.0f, 7.0f).withCentre (marker), 1.5f);
+    }
+
+    g.setColour (colour::textMuted);
+    g.setFont (outfit (font::semiBold, 10.0f, 0.8f));
+    g.drawText (title, area.getX() + 30, 92, area.getWidth() - 40, 14, juce::Justification::centredLeft, true);
+
+    g.setColour (chipColour == colour::amber ? colour::amber : chipColour == colour::danger ? colour::danger : colour::text);
+    g.setFont (outfit (font::regular, 11.5f, 0.0f));
+    g.drawFittedText (value, { area.getX() + 30, 108, area.getWidth() - 40, 16 }, juce::Justification::centredLeft, 1, 0.0f);
+}
+
+void ChordwellPluginAudioProcessorEditor::repaintMidiChip()
+{
+    repaint (layout::chip (getWidth(), isStandalone(), 0).getIntersection (getLocalBounds()));
+}
+
+//==============================================================================
+void ChordwellPluginAudioProcessorEditor::timerCallback()
+{
+    bool repaintAll = false;
+    const int W = getWidth();
+    auto& engineStatus = processor.getStatus();
+    auto& learnEngine = processor.getLearnEngine();
+
+    // 1. Voice cards.
+    int voicesLive = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& card = voices[(size_t) i];
+        const auto changes = tuvo::ui::updateVoiceCard (card, intervalValues[(size_t) i]->load(), muteValues[(size_t) i]->load(),
+                                                        engineStatus.voiceLevels[(size_t) i].load(),
+                                                        card.knob.isMouseButtonDown());
+        if (changes.card)
+            repaint (layout::cardArea (W, i).getIntersection (getLocalBounds()));
+        if (changes.knob)
+            card.knob.repaint();
+        if (changes.meter)
+            card.meter.repaint();
+        if (changes.liveChanged)
+            repaintAll = true;
+        if (card.live)
+            ++voicesLive;
+    }
+
+    // 2-3. Engine values and the input and output bars.
+    const double sampleRate = engineStatus.currentSampleRate.load();
+    const bool bypassed = engineStatus.bypassed.load();
+    const float inputLevel = engineStatus.inputLevel.load();
+
+    if (inputMeter.advance (tuvo::ui::meterPosition (inputLevel)))
+        inputMeter.repaint();
+    if (outputMeter.advance (tuvo::ui::meterPosition (engineStatus.outputLevel.load())))
+        outputMeter.repaint();
+
+    // 4. Input presence.
+    const bool running = sampleRate > 0.0;
+    if (running)
+        silentTicks = inputLevel > 0.0001f ? 0 : juce::jmin (silentTicks, 999) + 1;
+    const bool inputPresent = running && silentTicks < 60;
+
+    // 5. MIDI activity.
+    if (engineStatus.midiActivity.exchange (false))
+    {
+        if (midiActivityTicks == 0)
+            repaintAll = true;
+        midiActivityTicks = 90;
+        midiPulseTicks = 2;
+        repaintMidiChip();
+    }
+    else if (midiActivityTicks > 0 && --midiActivityTicks == 0)
+    {
+        repaintAll = true;
+    }
+
+    if (midiPulseTicks > 0 && --midiPulseTicks == 0)
+        repaintMidiChip();
+
+    // 6-7. The last MIDI message.
+    const std::array<int, 3> midiSeen { engineStatus.lastMidiCc.load(), engineStatus.lastMidiChannel.load(),
+                                        engineStatus.lastMidiValue.load() };
+    if (midiSeen != lastMidiSeen)
+    {
+        lastMidiSeen = midiSeen;
+        repaintMidiChip();
+    }
+
+    // 8. The status record.
+    tuvo::ui::StatusSnapshot next;
+    next.midiSeenEarlier = midiSeen[1] >= 0;
+    next.midiActive = midiActivityTicks > 0;
+    next.lastMidiText = tuvo::ui::midiText (midiSeen[1], midiSeen[0], midiSeen[2]);
+    next.sampleRate = sampleRate;
+    next.blockSize = engineStatus.currentBlockSize.load();
+    next.latencyMs = engineStatus.currentLatencyMs.load();
+    if (running)
+        next.audioInput = inputPresent;
+    next.harmonyActive = ! bypassed && voicesLive > 0;
+    next.voicesLive = voicesLive;
+
+    const bool wasRunning = status.audioInput.has_value();
+    if (next.harmonyActive != status.harmonyActive || next.voicesLive != status.voicesLive
+        || std::abs (next.latencyMs - status.latencyMs) > 0.05 || std::abs (next.sampleRate - status.sampleRate) > 0.5
+        || running != wasRunning || (running && wasRunning && next.audioInput != status.audioInput))
+        repaintAll = true;
+
+    status = next;
+    if (onboardingPanel != nullptr)
+        onboardingPanel->setStatus (status);
+
+    // 9. Bypass and learning, as last painted.
+    const bool armed = learnEngine.isArmed();
+    if (bypassed != shownBypassed)
+    {
+        shownBypassed = bypassed;
+        repaintAll = true;
+    }
+    if (armed != shownLearnArmed)
+    {
+        shownLearnArmed = armed;
+        repaintAll = true;
+    }
+
+    // 10. A mapping learned.
+    if (engineStatus.mappingLearned.exchange (false))
+    {
+        mappedTicks = 60;
+        repaintAll = true;
+        if (mappingsPanel != nullptr)
+            mappingsPanel->refresh();
+    }
+    if (mappedTicks > 0 && --mappedTicks == 0)
+        repaintAll = true;
+
+    // 11. The notice's lifetime.
+    if (noticeTicks > 0 && --noticeTicks == 0)
+    {
+        noticeText.clear();
+        repaintAll = true;
+    }
+
+    // 12. The Learn button and the status line.
+    if (armed)
+    {
+        const bool lit = (juce::Time::getMillisecondCounter() / 400) % 2 == 0;
+        setButtonColours (learnButton, lit ? colour::lime : colour::panel, lit ? colour::bg : colour::text);
+        setButtonText (learnButton, "Cancel");
+    }
+    else
+    {
+        removeButtonColours (learnButton);
+        setButtonText (learnButton, "Learn");
+    }
+
+    tuvo::ui::StatusLineInputs line;
+    line.learnArmed = armed;
+    line.notice = noticeText;
+    line.recentlyMapped = mappedTicks > 0;
+    line.typing = typingEnabled;
+    line.typingOctave = typingOctave;
+    line.bypassed = bypassed;
+    if (! armed && noticeText.isEmpty() && mappedTicks == 0 && ! typingEnabled)
+        line.tapgridControllerOverridden = tapgridControllerOverridden();
+
+    const auto shown = tuvo::ui::statusLineFor (line);
+    statusLabel.setText (shown.text, juce::dontSendNotification);
+    statusLabel.setColour (juce::Label::textColourId, shown.colour);
+
+    // 13. The mapping list changed.
+    const int revision = learnEngine.getRevision();
+    if (revision != lastLearnRevision)
+    {
+        lastLearnRevision = revision;
+        if (mappingsPanel != nullptr)
+            mappingsPanel->refresh();
+    }
+
+    // 14. Changed mappings reach the shared file.
+    processor.performGlobalSyncIfNeeded();
+
+    // 15. The first run.
+    if (firstRunPending)
+    {
+        firstRunPending = false;
+
+        if (isStandalone())
+        {
+            if (auto prefs = tuvo::ui::openUiPrefs())
+                prefs->setValue (tuvo::ui::prefs::standaloneAudioDone, true);
+            showAudioSettings();
+        }
+        else if (onboardingPanel == nullptr && mappingsPanel == nullptr)
+        {
+            openOnboarding();
+        }
+    }
+
+    // 16. The elapsed time of a take.
+    if (recButton.isVisible() && processor.getTakeRecorder().isRecording())
+        updateRecButton();
+
+    // 17. The headphone warning.
+    if (isStandalone() && ++speakerCheckTicks >= 30)
+    {
+        speakerCheckTicks = 0;
+        updateSpeakerWarning();
+    }
+
+    // 18. The update button, then one whole repaint if the status changed.
+    const bool updateAvailable = processor.getUpdateChecker().isUpdateAvailable();
+    if (updateAvailable != updateButton.isVisible())
+    {
+        updateButton.setVisible (updateAvailable);
+        repaint();
+    }
+    else if (repaintAll)
+    {
+        repaint();
+    }
+}
+
+bool ChordwellPluginAudioProcessorEditor::tapgridControllerOverridden() const
+{
+    return processor.getLearnEngine().hasControlChangeTrigger (11, 14);
+}
+
+void ChordwellPluginAudioProcessorEditor::updateSpeakerWarning()
+{
+    bool speakers = false;
+
+    if (environment.deviceManager)
+        if (auto* manager = environment.deviceManager())
+            if (auto* device = manager->getCurrentAudioDevice())
+                speakers = tuvo::ui::isSpeakerOutput (device->getName());
+
+    if (speakers == speakersDetected)
+        return;
+
+    speakersDetected = speakers;
+
+    if (speakers)
+    {
+        subtitleLabel.setText (juce::String::fromUTF8 ("Use headphones \xe2\x80\x94 laptop speakers will feed back into the mic"),
+                               juce::dontSendNotification);
+        subtitleLabel.setColour (juce::Label::textColourId, colour::amber);
+    }
+    else
+    {
+        subtitleLabel.setText (subtitleText, juce::dontSendNotification);
+        subtitleLabel.setColour (juce::Label::textColourId, colour::textMuted);
+    }
+}
+
+//==============================================================================
+void ChordwellPluginAudioProcessorEditor::updateRecButton()
+{
+    auto& recorder = processor.getTakeRecorder();
+    const bool recording = recorder.isRecording();
+
+    setButtonText (recButton, tuvo::ui::recButtonText (recording, recording ? recorder.getElapsedSeconds() : 0));
+
+    if (recording)
+        setButtonColours (recButton, colour::danger, colour::text);
+    else
+        removeButtonColours (recButton);
+}
+
+void ChordwellPluginAudioProcessorEditor::toggleRecording()
+{
+    auto& recorder = processor.getTakeRecorder();
+
+    if (recorder.isRecording())
+    {
+        const juce::File take (recorder.stopTake());
+
+        if (take.existsAsFile())
+        {
+            take.revealToUser();
+            showNotice ("Saved: Music > Chordwell > " + take.getFileName());
+        }
+    }
+    else if (recorder.startTake (processor.getSampleRate(), juce::jmax (1, processor.getTotalNumOutputChannels())) == juce::File())
+    {
+        showNotice ("Couldn't start recording. Check the audio device is running.");
+    }
+
+    updateRecButton();
+}
+
+void ChordwellPluginAudioProcessorEditor::syncHearMe()
+{
+    const bool on = hearMeButton.getToggleState();
+    hearMeButton.setColour (juce::TextButton::buttonOnColourId, colour::lime);
+    hearMeButton.setColour (juce::TextButton::textColourOnId, colour::bg);
+    dryWetLabel.setText (on ? "HARMONY LEVEL" : "DRY / WET", juce::dontSendNotification);
+}
+
+void ChordwellPluginAudioProcessorEditor::showNotice (const juce::String& text)
+{
+    noticeText = text;
+    noticeTicks = noticeDurationTicks;
+    repaint();
+}
+
+//==============================================================================
+void ChordwellPluginAudioProcessorEditor::openSetupGuides (std::optional<tuvo::ui::Daw> daw)
+{
+    const auto page = tuvo::UpdateEndpoints::release().websiteBase + "/pages/setup";
+    const char* anchor = ! daw.has_value() ? "before-you-start" : *daw == tuvo::ui::Daw::abletonLive ? "ableton" : "logic";
+
+    if (! juce::URL (page + "#" + anchor).launchInDefaultBrowser())
+        showNotice ("Couldn't open your browser. Setup guides: " + page);
+}
+
+void ChordwellPluginAudioProcessorEditor::openOnboarding()
+{
+    if (onboardingPanel != nullptr)
+        return;
+
+    if (mappingsPanel != nullptr)
+        closeMappingsPanel();
+
+    onboardingPanel = std::make_unique<tuvo::ui::OnboardingPanel>();
+    onboardingPanel->onDone = [this] { closeOnboarding(); };
+    onboardingPanel->onOpenGuides = [this] (tuvo::ui::Daw daw) { openSetupGuides (daw); };
+    addAndMakeVisible (*onboardingPanel);
+    layOutPanel (onboardingPanel.get());
+    onboardingPanel->setStatus (status);
+    setButtonText (setupButton, "Back");
+}
+
+void ChordwellPluginAudioProcessorEditor::closeOnboarding()
+{
+    if (auto prefs = tuvo::ui::openUiPrefs())
+        prefs->setValue (tuvo::ui::prefs::onboardingDone, true);
+
+    // The panel's own Done button may be what called us: it goes once the click is over.
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<ChordwellPluginAudioProcessorEditor> (this)]
+    {
+        if (safeThis == nullptr)
+            return;
+        safeThis->onboardingPanel.reset();
+        setButtonText (safeThis->setupButton, "Setup");
+    });
+}
+
+void ChordwellPluginAudioProcessorEditor::showAudioSettings()
+{
+    if (audioMidiPanel != nullptr)
+    {
+        closeAudioSettings();
+        return;
+    }
+
+    if (mappingsPanel != nullptr)
+        closeMappingsPanel();
+    onboardingPanel.reset();
+
+    audioMidiPanel = std::make_unique<tuvo::ui::AudioMidiPanel> (environment.deviceManager ? environment.deviceManager() : nullptr);
+    addAndMakeVisible (*audioMidiPanel);
+    layOutPanel (audioMidiPanel.get());
+    setButtonText (setupButton, "Back");
+}
+
+void ChordwellPluginAudioProcessorEditor::closeAudioSettings()
+{
+    audioMidiPanel.reset();
+    setButtonText (setupButton, isStandalone() ? "Audio & MIDI" : "Setup");
+}
+
+void ChordwellPluginAudioProcessorEditor::toggleMappingsPanel()
+{
+    if (mappingsPanel != nullptr)
+    {
+        closeMappingsPanel();
+        return;
+    }
+
+    if (onboardingPanel != nullptr)
+    {
+        onboardingPanel.reset();
+        setButtonText (setupButton, "Setup");
+    }
+
+    mappingsPanel = std::make_unique<tuvo::ui::MappingsPanel> (processor.getLearnEngine());
+    addAndMakeVisible (*mappingsPanel);
+    layOutPanel (mappingsPanel.get());
+    setButtonText (mapsButton, "Back");
+}
+
+void ChordwellPluginAudioProcessorEditor::closeMappingsPanel()
+{
+    mappingsPanel.reset();
+    setButtonText (mapsButton, "Maps");
+}
+
+void ChordwellPluginAudioProcessorEditor::resetLearnedMappings()
+{
+    processor.getLearnEngine().clearAll();
+    processor.performGlobalSyncIfNeeded();
+    if (mappingsPanel != nullptr)
+        mappingsPanel->refresh();
+}
+
+//==============================================================================
+void ChordwellPluginAudioProcessorEditor::setTyping (bool on)
+{
+    if (on)
+    {
+        setButtonColours (keysButton, colour::lime, colour::bg);
+    }
+    else
+    {
+        releaseTypingNotes();
+        setButtonColours (keysButton, colour::card, colour::text);
+    }
+
+    typingEnabled = on;
+
+    if (auto prefs = tuvo::ui::openUiPrefs())
+        prefs->setValue (tuvo::ui::prefs::musicalTyping, on);
+
+    if (on)
+        grabKeyboardFocus();
+}
+
+void ChordwellPluginAudioProcessorEditor::releaseTypingNotes()
+{
+    tuvo::ui::typing::releaseAll (heldTypingNotes, processor.keyboardState);
+}
+
+static bool textFieldHasFocus()
+{
+    return dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr;
+}
+
+bool ChordwellPluginAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto modifiers = key.getModifiers();
+
+    if (typingEnabled && ! textFieldHasFocus() && ! modifiers.isCtrlDown() && ! modifiers.isAltDown()
+        && ! modifiers.isCommandDown())
+    {
+        const auto c = juce::CharacterFunctions::toLowerCase (key.getTextCharacter());
+
+        if (c == 'z' || c == 'x')
+        {
+            const int octave = tuvo::ui::typing::octaveAfter (c, typingOctave);
+            if (octave != typingOctave)
+            {
+                releaseTypingNotes();
+                typingOctave = octave;
+            }
+            return true;
+        }
+
+        if (tuvo::ui::typing::slotOf (c) >= 0)
+            return true;
+    }
+
+    if (key.getKeyCode() == juce::KeyPress::escapeKey && ! modifiers.isAnyModifierKeyDown())
+    {
+        auto& learnEngine = processor.getLearnEngine();
+
+        if (learnEngine.isArmed())
+            learnEngine.setArmed (false);
+        else if (mappingsPanel != nullptr)
+            closeMappingsPanel();
+        else if (onboardingPanel != nullptr)
+            closeOnboarding();
+        else
+            return false;
+
+        return true;
+    }
+
+    return false;
+}
+
+bool ChordwellPluginAudioProcessorEditor::keyStateChanged (bool)
+{
+    if (! typingEnabled || textFieldHasFocus() || juce::ModifierKeys::currentModifiers.isCommandDown())
+        return false;
+
+    return tuvo::ui::typing::scanKeys (heldTypingNotes, typingOctave, keyIsDown, processor.keyboardState);
+}

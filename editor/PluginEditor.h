@@ -1,0 +1,156 @@
+#pragma once
+
+#include "EditorEnvironment.h"
+#include "cards/LevelBar.h"
+#include "cards/VoiceCard.h"
+#include "panels/AudioMidiPanel.h"
+#include "panels/MappingsPanel.h"
+#include "panels/OnboardingPanel.h"
+#include "status/StatusSnapshot.h"
+#include "theme/TuvoLookAndFeel.h"
+#include "typing/TypingKeys.h"
+
+#include "engine/PluginProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tuvo::test
+{
+struct EditorAccess;
+}
+
+/*  Chordwell's window: a fixed 720 by 546 editor with a header, three status chips,
+    four voice cards, the status line with Keys, Learn, Maps and Reset, the mix row and
+    a footer. Every control is bound to the processor's parameters; a 33 ms timer shows
+    what the engine publishes and repaints only what changed, so an idle window paints
+    nothing. Computer keys can play notes (Keys). Inside the standalone app it records
+    takes (Rec) and opens the audio/MIDI panel; inside a host it offers the setup guide.
+    Everything here runs on the message thread.
+*/
+class ChordwellPluginAudioProcessorEditor final : public juce::AudioProcessorEditor,
+                                                 private juce::Timer
+{
+public:
+    /** Builds the editor for where the processor runs (JUCE's wrapper type and host). */
+    explicit ChordwellPluginAudioProcessorEditor (ChordwellPluginAudioProcessor& processor);
+    /** Builds the editor for a given environment (standalone or hosted). */
+    ChordwellPluginAudioProcessorEditor (ChordwellPluginAudioProcessor& processor, tuvo::ui::EditorEnvironment environment);
+    ~ChordwellPluginAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
+
+    //==============================================================================
+    /** Musical typing on or off (the Keys button); remembered in the preferences. */
+    void setTyping (bool on);
+    /** Stops every typed note. */
+    void releaseTypingNotes();
+
+    /** The Rec button's text and colours for the take recorder's state. */
+    void updateRecButton();
+    /** The Hear-me toggle's colours and the mix label for its state. */
+    void syncHearMe();
+
+    /** Opens the setup-guide page in the browser at the workstation's chapter, or at
+        "before you start" without one; a notice says so when no browser opens. */
+    void openSetupGuides (std::optional<tuvo::ui::Daw> daw);
+    void openOnboarding();
+    void closeOnboarding();
+    /** Opens the audio/MIDI panel, or closes it when open. */
+    void showAudioSettings();
+    void closeAudioSettings();
+    void toggleMappingsPanel();
+    void closeMappingsPanel();
+    /** Clears every learned mapping (and disarms learning), writes the shared file. */
+    void resetLearnedMappings();
+
+    /** Shows a text in the status line for 150 ticks (about 5 s). */
+    void showNotice (const juce::String& text);
+
+    /** Whether a physical key (its lower-case character) is down; JUCE's answer unless
+        replaced (tests do). */
+    std::function<bool (juce::juce_wchar)> keyIsDown;
+
+private:
+    friend struct tuvo::test::EditorAccess;
+    using VoiceUI = tuvo::ui::VoiceUI;
+
+    void timerCallback() override;
+    void setupVoiceUI (VoiceUI& card, const juce::String& title, const juce::String& intervalId, const juce::String& muteId);
+    void setupGainKnob (juce::Slider& slider, juce::Label& label, const juce::String& text,
+                        const juce::String& parameterId, const juce::String& tooltip,
+                        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment);
+    void configureButton (juce::TextButton& button, int style, const juce::String& tooltip, std::function<void()> onClick);
+    void toggleRecording();
+    void updateSpeakerWarning();
+    bool tapgridControllerOverridden() const;
+    void drawChip (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& title, const juce::String& value,
+                   juce::Colour colour, bool active, bool pulse) const;
+    void repaintMidiChip();
+    void layOutPanel (juce::Component* panel);
+    bool isStandalone() const noexcept { return environment.standalone; }
+
+    ChordwellPluginAudioProcessor& processor;
+    const tuvo::ui::EditorEnvironment environment;
+    tuvo::TuvoLookAndFeel lookAndFeel;
+    juce::TooltipWindow tooltipWindow { this, 600 };
+    juce::Image logo;
+
+    juce::Label brandLabel, titleLabel, subtitleLabel;
+    juce::TextButton setupGuidesButton { "Setup guides" };
+    juce::TextButton recButton;
+    const juce::String subtitleText;
+
+    std::unique_ptr<tuvo::ui::AudioMidiPanel> audioMidiPanel;
+    int speakerCheckTicks = 0;
+    bool speakersDetected = false;
+
+    tuvo::ui::StatusSnapshot status;
+    int midiActivityTicks = 0, midiPulseTicks = 0, silentTicks = 0;
+    std::array<int, 3> lastMidiSeen { -2, -2, -2 }; // controller, channel, value
+
+    juce::TextButton setupButton { "Setup" };
+    std::unique_ptr<tuvo::ui::OnboardingPanel> onboardingPanel;
+    bool firstRunPending = false;
+
+    juce::String noticeText;
+    int noticeTicks = 0;
+
+    std::array<VoiceUI, 4> voices;
+    juce::Label statusLabel;
+    juce::TextButton learnButton { "Learn" }, mapsButton { "Maps" }, resetButton { "Reset" }, keysButton { "Keys" };
+
+    bool typingEnabled = false;
+    int typingOctave = 4;
+    tuvo::ui::typing::HeldNotes heldTypingNotes {};
+
+    int mappedTicks = 0;
+    bool shownLearnArmed = false, shownBypassed = false;
+
+    juce::Slider dryWetSlider;
+    juce::Label dryWetLabel;
+    tuvo::ui::LevelBar inputMeter, outputMeter;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> dryWetAttachment;
+    juce::Slider inputGainSlider, outputGainSlider;
+    juce::TextButton hearMeButton { "Hear me" };
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> hearMeAttachment;
+    juce::Label inputGainLabel, outputGainLabel;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> inputGainAttachment, outputGainAttachment;
+    juce::Label versionLabel;
+    juce::TextButton updateButton { "Update available" };
+    std::unique_ptr<tuvo::ui::MappingsPanel> mappingsPanel;
+    int lastLearnRevision = 0;
+
+    // The voices' raw parameter values, looked up once.
+    std::array<std::atomic<float>*, 4> intervalValues {}, muteValues {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordwellPluginAudioProcessorEditor)
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace tuvo::ui
+{
+/** The two workstations the setup guides cover; stored as an integer under "setupDaw". */
+enum class Daw
+{
+    abletonLive = 0,
+    logicPro = 1
+};
+
+/** The editor's per-tick summary of what the engine receives and plays: the chips,
+    the status line and the onboarding panel's live check read it. */
+struct StatusSnapshot
+{
+    bool midiSeenEarlier = false;     // a note-on or CC reached the engine since it started
+    bool midiActive = false;          // one arrived within the last 90 ticks
+    juce::String lastMidiText;        // the last one, described; empty if none
+    double sampleRate = 0.0;          // Hz
+    int blockSize = 0;                // samples
+    double latencyMs = 0.0;
+    std::optional<bool> audioInput;   // empty while not running, else input present
+    bool harmonyActive = false;       // not bypassed and a voice is live
+    int voicesLive = 0;               // 0..4
+};
+} // namespace tuvo::ui

@@ -1,0 +1,128 @@
+#include "StatusText.h"
+
+#include "editor/theme/Theme.h"
+
+#include <cmath>
+
+namespace tuvo::ui
+{
+namespace colour = theme::colour;
+
+juce::String midiText (int channel, int controller, int value)
+{
+    if (channel < 0)
+        return {};
+
+    if (controller < 0)
+        return "CH " + juce::String (channel) + juce::String::fromUTF8 ("  \xc2\xb7  note  \xc2\xb7  vel ") + juce::String (value);
+
+    return "CH " + juce::String (channel) + juce::String::fromUTF8 ("  \xc2\xb7  CC ") + juce::String (controller)
+           + juce::String::fromUTF8 ("  \xc2\xb7  ") + juce::String (value);
+}
+
+ChipView midiChip (const StatusSnapshot& status, bool pulse)
+{
+    if (status.midiActive)
+        return { "MIDI IN", status.lastMidiText, colour::lime, true, pulse };
+
+    if (status.midiSeenEarlier)
+        return { "MIDI IN", "Idle. Last: " + status.lastMidiText, colour::textMuted, false, pulse };
+
+    return { "MIDI IN", "No MIDI received. Open Setup for steps.", colour::amber, true, pulse };
+}
+
+ChipView audioChip (const StatusSnapshot& status)
+{
+    if (! status.audioInput.has_value())
+        return { "AUDIO ENGINE", "Waiting for the host to start audio", colour::textMuted, true, false };
+
+    if (*status.audioInput)
+        return { "AUDIO ENGINE", "Input present", colour::lime, true, false };
+
+    return { "AUDIO ENGINE", "No audio coming in. Check the track input.", colour::amber, true, false };
+}
+
+ChipView harmonyChip (const StatusSnapshot& status)
+{
+    if (status.harmonyActive)
+        return { "HARMONY", juce::String (status.voicesLive) + (status.voicesLive == 1 ? " voice live" : " voices live"),
+                 colour::lime, true, false };
+
+    return { "HARMONY", "Bypassed. Turn a voice up to hear it.", colour::textMuted, false, false };
+}
+
+StatusLine statusLineFor (const StatusLineInputs& in)
+{
+    if (in.learnArmed)
+        return { "MIDI Learn armed. Press a key or pad on your controller. Esc or Cancel to stop.", colour::lime };
+
+    if (in.notice.isNotEmpty())
+        return { in.notice, colour::amber };
+
+    if (in.recentlyMapped)
+        return { "Mapped. Press that key any time to recall this chord.", colour::lime };
+
+    if (in.typing)
+        return { juce::String::fromUTF8 ("Keyboard plays notes: A\xe2\x80\x93K from C") + juce::String (in.typingOctave)
+                     + juce::String::fromUTF8 (" \xc2\xb7 Z / X octave \xc2\xb7 Learn maps a chord to a key"),
+                 colour::lime };
+
+    if (in.tapgridControllerOverridden)
+        return { "A mapping overrides a Tapgrid CC. Open Maps to review it, or Reset to restore.", colour::amber };
+
+    if (in.bypassed)
+        return { "Bypassed. All voices are at 0 or muted, so only the dry signal plays.", colour::textMuted };
+
+    return { "Harmony active. It bypasses itself when all voices are at 0 or muted.", colour::textBody };
+}
+
+juce::String recButtonText (bool recording, int elapsedSeconds)
+{
+    if (! recording)
+        return juce::String::fromUTF8 ("\xe2\x97\x8f Rec");
+
+    const int seconds = juce::jmax (0, elapsedSeconds);
+    return juce::String::fromUTF8 ("\xe2\x96\xa0 Stop ") + juce::String (seconds / 60) + ":"
+           + juce::String (seconds % 60).paddedLeft ('0', 2);
+}
+
+juce::String gainText (double decibels)
+{
+    // -0.04 dB reads as 0.0 dB, not "-0.0 dB".
+    const double shown = std::abs (decibels) < 0.05 ? 0.0 : decibels;
+    return (decibels > 0.05 ? "+" : "") + juce::String (shown, 1) + " dB";
+}
+
+juce::String dryWetText (double percent)
+{
+    return juce::String (juce::roundToInt (percent)) + "%";
+}
+
+double dryWetValue (const juce::String& text)
+{
+    auto t = text.trim();
+    while (t.endsWithChar ('%'))
+        t = t.dropLastCharacters (1);
+
+    return juce::jlimit (0.0, 100.0, t.trim().getDoubleValue());
+}
+
+float meterPosition (float level)
+{
+    if (! (level > 0.0f))
+        return 0.0f;
+
+    return juce::jlimit (0.0f, 1.0f, (20.0f * std::log10 (level) + 48.0f) / 48.0f);
+}
+
+bool isSpeakerOutput (const juce::String& deviceName)
+{
+    // macOS names ("Speakers", "Built-in Output") and those of Linux audio stacks
+    // ("... Speaker ...", "Built-in Audio Analog Stereo").
+    for (auto* word : { "Speaker", "Built-in Output", "Built-in Audio" })
+        if (deviceName.containsIgnoreCase (word))
+            return true;
+
+    return false;
+}
+} // namespace tuvo::ui

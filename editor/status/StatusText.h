@@ -1,0 +1,65 @@
+#pragma once
+
+#include "StatusSnapshot.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+/*  What the editor's status displays say, as plain functions of what the engine
+    publishes: the chips, the status line, the Rec button, the knob and mix texts, and
+    the meters' dB scale. The editor's tick feeds them; tests call them directly.
+*/
+namespace tuvo::ui
+{
+/** How one status chip looks. */
+struct ChipView
+{
+    juce::String title, value;
+    juce::Colour colour;
+    bool active = false;
+    bool pulse = false;
+};
+
+/** "CH 1  ·  CC 12  ·  64" or "CH 3  ·  note  ·  vel 100"; empty while channel < 0. */
+juce::String midiText (int channel, int controller, int value);
+
+ChipView midiChip (const StatusSnapshot& status, bool pulse);
+ChipView audioChip (const StatusSnapshot& status);
+ChipView harmonyChip (const StatusSnapshot& status);
+
+/** The status line's text and colour. */
+struct StatusLine
+{
+    juce::String text;
+    juce::Colour colour;
+};
+
+/** What decides the status line, in priority order. */
+struct StatusLineInputs
+{
+    bool learnArmed = false;
+    juce::String notice;
+    bool recentlyMapped = false;
+    bool typing = false;
+    int typingOctave = 4;
+    bool tapgridControllerOverridden = false;
+    bool bypassed = false;
+};
+
+StatusLine statusLineFor (const StatusLineInputs& inputs);
+
+/** "● Rec" when idle, "■ Stop m:ss" while recording. */
+juce::String recButtonText (bool recording, int elapsedSeconds);
+
+/** "+3.0 dB", "0.0 dB", "-6.0 dB". */
+juce::String gainText (double decibels);
+/** "75%". */
+juce::String dryWetText (double percent);
+/** " 40 %" gives 40, "150%" 100, "abc" 0. */
+double dryWetValue (const juce::String& text);
+
+/** A level (linear amplitude) on the meters' 48 dB scale, 0..1. */
+float meterPosition (float level);
+
+/** Whether an output device with this name is a computer's own speakers. */
+bool isSpeakerOutput (const juce::String& deviceName);
+} // namespace tuvo::ui

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/*  How JUCE draws Chordwell's buttons, switches, sliders, knobs, scroll bars, text
+    fields and tooltips, in the palette and faces of Theme.h. The editor owns the one
+    instance and installs it on itself, so every child and panel inherits it.
+
+    A button picks its style with the integer property "tuvoStyle": 0 standard (card
+    fill, border outline), 1 accent (lime), 2 quiet (no fill), 3 warning (danger).
+    A rotary knob with the property "tuvoDisplayPos" (0..1) is drawn at that position
+    instead of its value. A toggle switch that is on reads "MUTED" (the voice mute
+    switches), or its property "tuvoOnText" when it has one.
+*/
+namespace tuvo
+{
+class TuvoLookAndFeel final : public juce::LookAndFeel_V4
+{
+public:
+    TuvoLookAndFeel();
+
+    /** The button's "tuvoStyle", 0 when it has none. */
+    static int styleOf (const juce::Button& button);
+
+    void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height,
+                        bool isScrollbarVertical, int thumbStartPosition, int thumbSize,
+                        bool isMouseOver, bool isMouseDown) override;
+
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&,
+                         bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&,
+                           bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+    void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+
+    juce::Font getPopupMenuFont() override;
+    juce::Font getLabelFont (juce::Label&) override;
+
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPos, float minSliderPos, float maxSliderPos,
+                           juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
+                           juce::Slider&) override;
+    juce::Font getSliderPopupFont (juce::Slider&) override;
+
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
+    /** The colours a button of a style is drawn in, before its own colour ids, its
+        toggle state and the mouse change them. */
+    struct StyleColours
+    {
+        juce::Colour fill, outline, text;
+    };
+    /** The colours of a style; `backgroundColour` is what JUCE passes for unknown styles,
+        `mouseOver` picks the quiet style's text colour. */
+    static StyleColours coloursOf (int style, juce::Colour backgroundColour, bool mouseOver);
+
+    /** The fill and outline drawButtonBackground() uses, and the text colour of
+        drawButtonText(). */
+    static juce::Colour backgroundFillFor (const juce::Button&, juce::Colour backgroundColour, bool highlighted, bool down);
+    static juce::Colour outlineFor (const juce::Button&, juce::Colour backgroundColour);
+    static juce::Colour textColourFor (const juce::Button&);
+
+    /** What a toggle switch reads: its own text in upper case when off; "MUTED", or its
+        "tuvoOnText", when on. */
+    static juce::String toggleTextFor (const juce::Button&);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TuvoLookAndFeel)
+};
+} // namespace tuvo
