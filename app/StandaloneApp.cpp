@@ -119,10 +119,17 @@ void StandaloneApp::initialise (const juce::String&)
 
     mainWindow->setUsingNativeTitleBar (true);
     // The window was sized for JUCE's own title bar and border; fit it to the editor again
-    // (below the muted-input notice when that shows).
+    // (below the muted-input notice when that shows), keeping a first window centred.
     if (auto* holder = mainWindow->getPluginHolder())
+    {
         if (auto* editor = holder->processor->getActiveEditor())
+        {
+            const auto centre = mainWindow->getBounds().getCentre();
             mainWindow->setContentComponentSize (editor->getWidth(), editor->getBottom());
+            if (! settings->containsKey ("windowX"))
+                mainWindow->setCentrePosition (centre);
+        }
+    }
     hideOptionsButtons (*mainWindow);
     mainWindow->setVisible (true);
 }

@@ -85,12 +85,14 @@ ChordwellPluginAudioProcessor::BusesProperties ChordwellPluginAudioProcessor::ma
         .withOutput ("Output", standalone ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono(), true);
 }
 
-ChordwellPluginAudioProcessor::ChordwellPluginAudioProcessor (juce::File sharedMappingFile, juce::File takesFolder)
+ChordwellPluginAudioProcessor::ChordwellPluginAudioProcessor (juce::File sharedMappingFile, juce::File takesFolder,
+                                                              tuvo::UpdateEndpoints updateEndpoints)
     : AudioProcessor (makeBusesProperties (runsAsStandalone())),
       takeRecorder (std::move (takesFolder)),
       apvts (*this, nullptr, "Parameters", tuvo::params::createLayout()),
       createdByStandalone (runsAsStandalone()),
-      globalMappingFile (std::move (sharedMappingFile))
+      globalMappingFile (std::move (sharedMappingFile)),
+      updateChecker (std::move (updateEndpoints))
 {
     if (createdByStandalone)
     {

@@ -26,10 +26,11 @@ class ChordwellPluginAudioProcessor final : public juce::AudioProcessor
 public:
     /** Builds the parameters and loads the learned mappings from the shared mapping
         file, which later changes are written back to. An empty file means no shared
-        file: nothing is read or written. Takes are recorded into `takesFolder`.
-        Message thread. */
+        file: nothing is read or written. Takes are recorded into `takesFolder`; the
+        update check asks `updateEndpoints`. Message thread. */
     explicit ChordwellPluginAudioProcessor (juce::File sharedMappingFile = tuvo::platform::sharedMappingFile(),
-                                            juce::File takesFolder = tuvo::platform::takesFolder());
+                                            juce::File takesFolder = tuvo::platform::takesFolder(),
+                                            tuvo::UpdateEndpoints updateEndpoints = tuvo::UpdateEndpoints::release());
     ~ChordwellPluginAudioProcessor() override;
 
     //==============================================================================

@@ -50,7 +50,8 @@ class PrivateDisplay:
             if wait_until(self._connect, 10):
                 # JUCE looks the window-manager atoms up only if they already exist; a bare
                 # Xvfb has none, so make them before any app connects (-noreset keeps them).
-                for name in ("WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING"):
+                for name in ("WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING", "WM_STATE",
+                             "WM_CHANGE_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE"):
                     self.connection.intern_atom(name)
                 self.connection.sync()
                 return

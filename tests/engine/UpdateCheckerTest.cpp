@@ -15,7 +15,7 @@ constexpr const char* store = "https://store.example/";
 
 UpdateEndpoints endpointsFor (const test::LocalHttpServer& server)
 {
-    return { server.baseUrl(), store, "1.4.1" };
+    return { server.baseUrl(), store, "1.4.1", {} };
 }
 
 /** Waits (up to 15 s) for the check the checker is running to end. */
@@ -167,7 +167,7 @@ TEST (UpdateChecker, FailuresEndSilently)
     }
 
     // Nobody listening at all.
-    UpdateChecker checker ({ "http://127.0.0.1:9", store, "1.4.1" });
+    UpdateChecker checker ({ "http://127.0.0.1:9", store, "1.4.1", {} });
     checker.triggerCheck();
     EXPECT_TRUE (waitForCheck (checker));
     EXPECT_FALSE (checker.isUpdateAvailable());

@@ -17,7 +17,9 @@ struct TimedMidi
 class ProcessorHarness final
 {
 public:
-    explicit ProcessorHarness (double sampleRate = 48000.0, int blockSize = 128, juce::File mappingFile = {});
+    explicit ProcessorHarness (double sampleRate = 48000.0, int blockSize = 128, juce::File mappingFile = {},
+                               juce::File takesFolder = tuvo::platform::takesFolder(),
+                               tuvo::UpdateEndpoints updateEndpoints = tuvo::UpdateEndpoints::release());
 
     /** Runs the input through processBlock in blocks, delivering each event in the block
         that holds its sample; returns channel 0 of the output. */

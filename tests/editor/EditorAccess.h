@@ -1,0 +1,55 @@
+#pragma once
+
+#include "editor/PluginEditor.h"
+
+namespace tuvo::test
+{
+/** The editor's inner state, for tests: its controls, counters and the tick. */
+struct EditorAccess
+{
+    using Editor = ChordwellPluginAudioProcessorEditor;
+
+    static void tick (Editor& e, int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            e.timerCallback();
+    }
+
+    static juce::TextButton& recButton (Editor& e) { return e.recButton; }
+    static juce::TextButton& setupButton (Editor& e) { return e.setupButton; }
+    static juce::TextButton& setupGuidesButton (Editor& e) { return e.setupGuidesButton; }
+    static juce::TextButton& learnButton (Editor& e) { return e.learnButton; }
+    static juce::TextButton& mapsButton (Editor& e) { return e.mapsButton; }
+    static juce::TextButton& resetButton (Editor& e) { return e.resetButton; }
+    static juce::TextButton& keysButton (Editor& e) { return e.keysButton; }
+    static juce::TextButton& hearMeButton (Editor& e) { return e.hearMeButton; }
+    static juce::TextButton& updateButton (Editor& e) { return e.updateButton; }
+    static juce::Label& brandLabel (Editor& e) { return e.brandLabel; }
+    static juce::Label& titleLabel (Editor& e) { return e.titleLabel; }
+    static juce::Label& subtitleLabel (Editor& e) { return e.subtitleLabel; }
+    static juce::Label& statusLabel (Editor& e) { return e.statusLabel; }
+    static juce::Label& dryWetLabel (Editor& e) { return e.dryWetLabel; }
+    static juce::Label& versionLabel (Editor& e) { return e.versionLabel; }
+    static juce::Label& inputGainLabel (Editor& e) { return e.inputGainLabel; }
+    static juce::Label& outputGainLabel (Editor& e) { return e.outputGainLabel; }
+    static juce::Slider& dryWetSlider (Editor& e) { return e.dryWetSlider; }
+    static juce::Slider& inputGainSlider (Editor& e) { return e.inputGainSlider; }
+    static juce::Slider& outputGainSlider (Editor& e) { return e.outputGainSlider; }
+    static tuvo::ui::LevelBar& inputMeter (Editor& e) { return e.inputMeter; }
+    static tuvo::ui::LevelBar& outputMeter (Editor& e) { return e.outputMeter; }
+    static tuvo::ui::VoiceUI& card (Editor& e, int i) { return e.voices[(size_t) i]; }
+
+    static const tuvo::ui::StatusSnapshot& status (Editor& e) { return e.status; }
+    static int typingOctave (Editor& e) { return e.typingOctave; }
+    static bool typingEnabled (Editor& e) { return e.typingEnabled; }
+    static int noticeTicks (Editor& e) { return e.noticeTicks; }
+    static bool firstRunPending (Editor& e) { return e.firstRunPending; }
+
+    static bool mappingsPanelOpen (Editor& e) { return e.mappingsPanel != nullptr; }
+    static bool onboardingPanelOpen (Editor& e) { return e.onboardingPanel != nullptr; }
+    static bool audioMidiPanelOpen (Editor& e) { return e.audioMidiPanel != nullptr; }
+    static juce::Component* mappingsPanel (Editor& e) { return e.mappingsPanel.get(); }
+
+    static void clickRec (Editor& e) { e.recButton.triggerClick(); }
+};
+} // namespace tuvo::test

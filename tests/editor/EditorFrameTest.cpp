@@ -1,0 +1,260 @@
+#include "EditorFixture.h"
+
+#include "editor/theme/Theme.h"
+#include "engine/Parameters.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+namespace colour = tuvo::theme::colour;
+using tuvo::test::EditorAccess;
+using tuvo::test::EditorFixture;
+using A = EditorAccess;
+using R = juce::Rectangle<int>;
+
+struct ButtonRow
+{
+    juce::TextButton& (*button) (ChordwellPluginAudioProcessorEditor&);
+    const char* text;
+    int style;
+    const char* tooltipStart;
+    R bounds;
+};
+
+void checkButtons (ChordwellPluginAudioProcessorEditor& editor, const std::vector<ButtonRow>& rows)
+{
+    for (const auto& row : rows)
+    {
+        auto& b = row.button (editor);
+        SCOPED_TRACE (row.text);
+        EXPECT_EQ (b.getButtonText(), juce::String::fromUTF8 (row.text));
+        EXPECT_EQ (tuvo::TuvoLookAndFeel::styleOf (b), row.style);
+        EXPECT_TRUE (b.getTooltip().startsWith (row.tooltipStart)) << b.getTooltip();
+        EXPECT_EQ (b.getBounds(), row.bounds);
+        EXPECT_TRUE (b.isVisible());
+        EXPECT_EQ (b.getParentComponent(), &editor);
+    }
+}
+
+TEST (EditorFrame, StandaloneControlsTextsStylesAndLayout)
+{
+    EditorFixture f;
+    auto& e = f.ed();
+    EXPECT_EQ (e.getBounds(), R (0, 0, 720, 546));
+    EXPECT_FALSE (e.isResizable());
+
+    checkButtons (e, {
+        { A::setupGuidesButton, "Setup guides", 2, "Open the Tuvo setup guides", { 582, 24, 118, 26 } },
+        { A::recButton, "\xe2\x97\x8f Rec", 0, "Record what you hear (your instrument + harmonies) to a WAV in Music > Chordwell", { 476, 24, 96, 26 } },
+        { A::setupButton, "Audio & MIDI", 0, "Choose your audio interface, input, outputs, MIDI devices and buffer size", { 596, 84, 104, 50 } },
+        { A::keysButton, "Keys", 0, "Play notes from your computer keyboard: A W S E D F T G Y H U J K = C to C, Z / X = octave.", { 442, 401, 56, 26 } },
+        { A::learnButton, "Learn", 0, "Arm MIDI Learn: set the knobs to a chord, click LEARN, then press a key/pad on your controller", { 504, 401, 68, 26 } },
+        { A::mapsButton, "Maps", 0, "Show learned mappings", { 578, 401, 52, 26 } },
+        { A::resetButton, "Reset", 0, "Reset to Tuvo defaults: clears all learned mappings, restores full Tapgrid behaviour", { 636, 401, 58, 26 } },
+        { A::hearMeButton, "Hear me", 0, "On: your instrument always comes through at full volume", { 536, 448, 90, 20 } },
+    });
+
+    auto& update = A::updateButton (e);
+    EXPECT_FALSE (update.isVisible());
+    EXPECT_EQ (update.getBounds(), R (484, 514, 134, 22));
+    EXPECT_EQ (update.findColour (juce::TextButton::buttonColourId), colour::amber);
+    EXPECT_EQ (update.findColour (juce::TextButton::textColourOffId), colour::bg);
+    EXPECT_FALSE (update.getProperties().contains ("tuvoStyle"));
+
+    const struct
+    {
+        juce::Label& label;
+        const char* text;
+        R bounds;
+        float height;
+        juce::Colour colour;
+    } labels[] = {
+        { A::brandLabel (e), "VELMORA", { 77, 8, 320, 14 }, 10.0f, colour::lime },
+        { A::titleLabel (e), "CHORDWELL", { 76, 21, 320, 26 }, 24.0f, colour::text },
+        { A::subtitleLabel (e), "4-voice pitch harmonizer \xc2\xb7 CC 11\xe2\x80\x93" "14 \xc2\xb7 MIDI Learn", { 77, 47, 340, 16 }, 11.5f, colour::textMuted },
+        { A::inputGainLabel (e), "IN", { 32, 448, 48, 14 }, 11.0f, colour::text },
+        { A::outputGainLabel (e), "OUT", { 640, 448, 48, 14 }, 11.0f, colour::text },
+        { A::dryWetLabel (e), "HARMONY LEVEL", { 98, 450, 140, 18 }, 11.0f, colour::text },
+        { A::versionLabel (e), "Chordwell v1.4.1", { 20, 518, 320, 16 }, 10.5f, colour::textMuted },
+        { A::statusLabel (e), "", { 50, 396, 384, 36 }, 12.0f, colour::textBody },
+    };
+    for (const auto& l : labels)
+    {
+        SCOPED_TRACE (l.text);
+        EXPECT_EQ (l.label.getText(), juce::String::fromUTF8 (l.text));
+        EXPECT_EQ (l.label.getBounds(), l.bounds);
+        EXPECT_FLOAT_EQ (l.label.getFont().getHeight(), l.height);
+        EXPECT_EQ (l.label.findColour (juce::Label::textColourId), l.colour);
+    }
+
+    EXPECT_EQ (A::inputGainSlider (e).getBounds(), R (32, 462, 48, 40));
+    EXPECT_EQ (A::outputGainSlider (e).getBounds(), R (640, 462, 48, 40));
+    EXPECT_EQ (A::dryWetSlider (e).getBounds(), R (94, 470, 532, 30));
+    EXPECT_EQ (A::inputMeter (e).getBounds(), R (20, 450, 6, 50));
+    EXPECT_EQ (A::outputMeter (e).getBounds(), R (694, 450, 6, 50));
+
+    // The four cards: x = 20, 193, 366, 539 with width 161.
+    const int xs[] = { 20, 193, 366, 539 };
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& card = A::card (e, i);
+        const int x = xs[i];
+        SCOPED_TRACE (i);
+        EXPECT_EQ (card.nameLabel.getText(), "VOICE " + juce::String::charToString ((juce::juce_wchar) ('A' + i)));
+        EXPECT_EQ (card.nameLabel.getBounds(), R (x + 30, 158, 121, 18));
+        EXPECT_EQ (card.knob.getBounds(), R (x + 28, 184, 92, 92));
+        EXPECT_EQ (card.meter.getBounds(), R (x + 130, 200, 6, 60));
+        EXPECT_EQ (card.intervalLabel.getBounds(), R (x + 4, 280, 153, 34));
+        EXPECT_EQ (card.intervalNameLabel.getBounds(), R (x + 4, 314, 153, 14));
+        EXPECT_EQ (card.muteButton.getBounds(), R (x + 44, 336, 72, 24));
+        EXPECT_EQ (card.muteButton.getButtonText(), "MUTE");
+        EXPECT_EQ (card.muteButton.getTooltip(), "Silence this voice without changing its interval");
+        EXPECT_TRUE (card.knob.getTooltip().startsWith ("Interval in semitones (-24 to +24)."));
+        EXPECT_EQ (card.knob.getMinimum(), -24.0);
+        EXPECT_EQ (card.knob.getMaximum(), 24.0);
+        EXPECT_EQ (card.knob.getInterval(), 1.0);
+        EXPECT_TRUE (card.knob.isDoubleClickReturnEnabled());
+        EXPECT_EQ (card.knob.getDoubleClickReturnValue(), 0.0);
+    }
+}
+
+TEST (EditorFrame, PluginPathHasNoRecButtonAndASetupButton)
+{
+    EditorFixture f ({ false });
+    auto& e = f.ed();
+
+    EXPECT_FALSE (A::recButton (e).isVisible());
+    EXPECT_FALSE (A::recButton (e).onClick);
+    auto& setup = A::setupButton (e);
+    EXPECT_EQ (setup.getButtonText(), "Setup");
+    EXPECT_EQ (setup.getBounds(), R (628, 84, 72, 50));
+    EXPECT_TRUE (setup.getTooltip().contains ("Ableton Live and Logic Pro"));
+
+    // A plug-in starts at Dry/Wet 0 with "Hear me" off.
+    EXPECT_EQ (A::dryWetLabel (e).getText(), "DRY / WET");
+    EXPECT_EQ (A::dryWetSlider (e).getTextFromValue (A::dryWetSlider (e).getValue()), "0%");
+
+    // Setup opens and closes the onboarding panel; Back while it is open.
+    setup.onClick();
+    EXPECT_TRUE (A::onboardingPanelOpen (e));
+    EXPECT_EQ (setup.getButtonText(), "Back");
+    EXPECT_EQ (A::mappingsPanel (e), nullptr);
+    setup.onClick();
+    tuvo::test::pumpMessages();
+    EXPECT_FALSE (A::onboardingPanelOpen (e));
+    EXPECT_EQ (setup.getButtonText(), "Setup");
+    EXPECT_TRUE (tuvo::ui::openUiPrefs()->getBoolValue (tuvo::ui::prefs::onboardingDone));
+}
+
+TEST (EditorFrame, ConversionsAndKnobResets)
+{
+    EditorFixture f;
+    auto& e = f.ed();
+    auto& in = A::inputGainSlider (e);
+    auto& out = A::outputGainSlider (e);
+    auto& mix = A::dryWetSlider (e);
+
+    EXPECT_EQ (in.getTextFromValue (3.0), "+3.0 dB");
+    EXPECT_EQ (out.getTextFromValue (0.0), "0.0 dB");
+    EXPECT_EQ (out.getTextFromValue (-6.0), "-6.0 dB");
+    EXPECT_EQ (in.getTextBoxPosition(), juce::Slider::NoTextBox);
+    EXPECT_TRUE (in.isDoubleClickReturnEnabled());
+    EXPECT_EQ (in.getDoubleClickReturnValue(), 0.0);
+
+    // Typing into the mix box: the text reaches the parameter through our conversion.
+    const struct
+    {
+        const char* typed;
+        float percent;
+    } typed[] = { { "150%", 100.0f }, { "abc", 0.0f }, { " 40 %", 40.0f } };
+    for (const auto& t : typed)
+    {
+        mix.setValue (mix.getValueFromText (t.typed), juce::sendNotificationSync);
+        EXPECT_FLOAT_EQ (f.harness.get (tuvo::params::dryWet), t.percent) << t.typed;
+    }
+    EXPECT_EQ (mix.getTextFromValue (75.0), "75%");
+
+    // The standalone app starts at 50 % with "Hear me" on: the label follows the toggle.
+    EXPECT_TRUE (A::hearMeButton (e).getToggleState());
+    EXPECT_EQ (A::hearMeButton (e).findColour (juce::TextButton::buttonOnColourId), colour::lime);
+    tuvo::test::setParameter (f.processor().apvts, tuvo::params::hearMe, 0.0f);
+    A::hearMeButton (e).onClick();
+    EXPECT_EQ (A::dryWetLabel (e).getText(), "DRY / WET");
+}
+
+TEST (EditorFrame, LearnMapsAndResetButtons)
+{
+    EditorFixture f;
+    auto& e = f.ed();
+    auto& learn = f.processor().getLearnEngine();
+
+    A::learnButton (e).onClick();
+    EXPECT_TRUE (learn.isArmed());
+    A::learnButton (e).onClick();
+    EXPECT_FALSE (learn.isArmed());
+
+    auto& maps = A::mapsButton (e);
+    maps.onClick();
+    EXPECT_TRUE (A::mappingsPanelOpen (e));
+    EXPECT_EQ (maps.getButtonText(), "Back");
+    EXPECT_EQ (A::mappingsPanel (e)->getBounds(), R (20, 148, 680, 284));
+    maps.onClick();
+    EXPECT_FALSE (A::mappingsPanelOpen (e));
+    EXPECT_EQ (maps.getButtonText(), "Maps");
+
+    // Reset empties the list even while armed, and disarms.
+    learn.setArmed (true);
+    f.harness.sendMidi ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
+    learn.setArmed (true);
+    ASSERT_EQ (learn.getMappings().size(), 1u);
+    A::resetButton (e).onClick();
+    EXPECT_TRUE (learn.getMappings().empty());
+    EXPECT_FALSE (learn.isArmed());
+}
+
+TEST (EditorFrame, PanelsCloseEachOther)
+{
+    EditorFixture f;
+    auto& e = f.ed();
+
+    A::setupButton (e).onClick();
+    EXPECT_TRUE (A::audioMidiPanelOpen (e));
+    EXPECT_EQ (A::setupButton (e).getButtonText(), "Back");
+
+    A::mapsButton (e).onClick(); // the mappings panel opens over the audio panel
+    EXPECT_TRUE (A::mappingsPanelOpen (e));
+
+    A::setupButton (e).onClick(); // opening the audio panel closes the mappings panel
+    EXPECT_FALSE (A::audioMidiPanelOpen (e)); // (it was open: this click closed it)
+    A::setupButton (e).onClick();
+    EXPECT_TRUE (A::audioMidiPanelOpen (e));
+    EXPECT_FALSE (A::mappingsPanelOpen (e));
+    EXPECT_EQ (A::mapsButton (e).getButtonText(), "Maps");
+    A::setupButton (e).onClick();
+    EXPECT_FALSE (A::audioMidiPanelOpen (e));
+    EXPECT_EQ (A::setupButton (e).getButtonText(), "Audio & MIDI");
+}
+
+TEST (EditorFrame, FirstRunOpensThePanelOnce)
+{
+    {
+        EditorFixture f ({ true, true });
+        EXPECT_FALSE (A::audioMidiPanelOpen (f.ed()));
+        f.tick();
+        EXPECT_TRUE (A::audioMidiPanelOpen (f.ed()));
+        EXPECT_TRUE (tuvo::ui::openUiPrefs()->getBoolValue (tuvo::ui::prefs::standaloneAudioDone));
+    }
+    {
+        EditorFixture f ({ false, true });
+        f.tick();
+        EXPECT_TRUE (A::onboardingPanelOpen (f.ed()));
+        EXPECT_FALSE (A::audioMidiPanelOpen (f.ed()));
+    }
+    {
+        EditorFixture f ({ true, false });
+        f.tick (3);
+        EXPECT_FALSE (A::audioMidiPanelOpen (f.ed()));
+    }
+}
+} // namespace

@@ -1,0 +1,99 @@
+#include "EditorFixture.h"
+
+#include "editor/theme/Theme.h"
+#include "engine/Parameters.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+namespace colour = tuvo::theme::colour;
+using tuvo::test::EditorFixture;
+using A = tuvo::test::EditorAccess;
+
+juce::Image paintEditor (ChordwellPluginAudioProcessorEditor& editor)
+{
+    juce::Image image (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true);
+    juce::Graphics g (image);
+    editor.paintEntireComponent (g, false);
+    return image;
+}
+
+/** Saves a picture of the state beside the test binary, for a reviewer to look at. */
+void keep (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                            .getParentDirectory().getChildFile ("editor-screenshots");
+    folder.createDirectory();
+    juce::FileOutputStream out (folder.getChildFile (name + ".png"));
+    if (out.openedOk())
+    {
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+}
+
+TEST (EditorPaint, EachMainState)
+{
+    EditorFixture f;
+    f.tick();
+
+    // Idle: dark background, grey card outlines, an empty status dot.
+    auto idle = paintEditor (f.ed());
+    keep (idle, "idle");
+    EXPECT_EQ (idle.getPixelAt (5, 5), colour::bg);
+    EXPECT_EQ (idle.getPixelAt (100, 72), colour::border);  // header divider
+    EXPECT_EQ (idle.getPixelAt (100, 508), colour::border); // footer divider
+    EXPECT_EQ (idle.getPixelAt (20 + 80, 148), colour::border); // card A's top edge
+    EXPECT_EQ (idle.getPixelAt (36, 414), colour::panel);   // inside the empty status dot
+
+    // Harmony active: card B lime, the status dot filled.
+    f.harness.set (tuvo::params::intervals[1], 7.0f);
+    f.harness.set (tuvo::params::mutes[1], 0.0f);
+    f.harness.run (std::vector<float> (128, 0.0f));
+    f.tick (10);
+    auto active = paintEditor (f.ed());
+    keep (active, "harmony-active");
+    EXPECT_EQ (active.getPixelAt (193 + 80, 148), colour::lime);
+    EXPECT_EQ (active.getPixelAt (20 + 80, 148), colour::border);
+    EXPECT_EQ (active.getPixelAt (36, 414), colour::lime);
+
+    // Learning armed: the status bar outline turns lime.
+    f.processor().getLearnEngine().setArmed (true);
+    f.tick();
+    auto armed = paintEditor (f.ed());
+    keep (armed, "learning-armed");
+    EXPECT_EQ (armed.getPixelAt (300, 396), colour::lime);
+
+    // Recording.
+    f.processor().getLearnEngine().setArmed (false);
+    f.processor().setRateAndBufferSizeDetails (48000.0, 128);
+    A::recButton (f.ed()).onClick();
+    f.tick();
+    auto recording = paintEditor (f.ed());
+    keep (recording, "recording");
+    EXPECT_EQ (recording.getPixelAt (480, 37), colour::danger);
+    A::recButton (f.ed()).onClick();
+
+    // A flashing card is drawn larger and brighter.
+    f.harness.set (tuvo::params::intervals[2], 3.0f);
+    f.tick();
+    auto flashing = paintEditor (f.ed());
+    EXPECT_EQ (flashing.getPixelAt (366 + 80, 150), colour::card.brighter (0.12f));
+}
+
+TEST (EditorPaint, PluginPathChipsAreWider)
+{
+    tuvo::test::EditorOptions options;
+    options.standalone = false;
+    EditorFixture f (options);
+    f.tick();
+    auto image = paintEditor (f.ed());
+    keep (image, "plugin-idle");
+
+    // Three chips of (720 - 142) / 3 = 192: the third ends at 40 + 3 * 192 = 616.
+    EXPECT_EQ (image.getPixelAt (600, 84), colour::border);
+    EXPECT_EQ (image.getPixelAt (620, 109), colour::bg);
+}
+} // namespace

@@ -1,0 +1,241 @@
+#include "EditorFixture.h"
+
+#include "editor/status/StatusText.h"
+#include "editor/theme/Theme.h"
+#include "engine/Parameters.h"
+#include "tests/support/FakeAudioDevice.h"
+#include "tests/support/Signals.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+namespace colour = tuvo::theme::colour;
+using tuvo::test::EditorFixture;
+using A = tuvo::test::EditorAccess;
+
+juce::String statusLine (EditorFixture& f) { return A::statusLabel (f.ed()).getText(); }
+juce::Colour statusColour (EditorFixture& f) { return A::statusLabel (f.ed()).findColour (juce::Label::textColourId); }
+
+TEST (EditorTick, MidiChipActivityAndIdle)
+{
+    EditorFixture f;
+    f.tick();
+    EXPECT_FALSE (A::status (f.ed()).midiSeenEarlier);
+    EXPECT_TRUE (A::status (f.ed()).lastMidiText.isEmpty());
+
+    f.harness.sendMidi ({ juce::MidiMessage::controllerEvent (1, 12, 64) });
+    f.tick();
+    const auto& s = A::status (f.ed());
+    EXPECT_TRUE (s.midiActive);
+    EXPECT_TRUE (s.midiSeenEarlier);
+    EXPECT_EQ (s.lastMidiText, juce::String::fromUTF8 ("CH 1  \xc2\xb7  CC 12  \xc2\xb7  64"));
+
+    f.tick (89);
+    EXPECT_TRUE (A::status (f.ed()).midiActive);
+    f.tick();
+    EXPECT_FALSE (A::status (f.ed()).midiActive);
+    const auto chip = tuvo::ui::midiChip (A::status (f.ed()), false);
+    EXPECT_EQ (chip.value, juce::String::fromUTF8 ("Idle. Last: CH 1  \xc2\xb7  CC 12  \xc2\xb7  64"));
+
+    f.harness.sendMidi ({ juce::MidiMessage::noteOn (3, 60, (juce::uint8) 100) });
+    f.tick();
+    EXPECT_EQ (A::status (f.ed()).lastMidiText, juce::String::fromUTF8 ("CH 3  \xc2\xb7  note  \xc2\xb7  vel 100"));
+}
+
+TEST (EditorTick, AudioEngineRowsAndTheSilenceRule)
+{
+    EditorFixture f;
+    const auto tone = tuvo::test::sine (440.0, 48000.0, 128, 0.5f);
+
+    f.harness.run (tone);
+    f.tick();
+    ASSERT_TRUE (A::status (f.ed()).audioInput.has_value());
+    EXPECT_TRUE (*A::status (f.ed()).audioInput);
+    EXPECT_GT (A::inputMeter (f.ed()).getLevel(), 0.5f);
+
+    // 60 ticks of silence: no input; one tick with signal brings it back.
+    f.harness.run (std::vector<float> (128, 0.0f));
+    f.tick (59);
+    EXPECT_TRUE (*A::status (f.ed()).audioInput);
+    f.tick();
+    EXPECT_FALSE (*A::status (f.ed()).audioInput);
+    f.harness.run (tone);
+    f.tick();
+    EXPECT_TRUE (*A::status (f.ed()).audioInput);
+
+    // No sample rate: the engine is not running.
+    f.engine().currentSampleRate = 0.0;
+    f.tick();
+    EXPECT_FALSE (A::status (f.ed()).audioInput.has_value());
+    EXPECT_EQ (tuvo::ui::audioChip (A::status (f.ed())).value, "Waiting for the host to start audio");
+}
+
+TEST (EditorTick, HarmonyCountsLiveVoices)
+{
+    EditorFixture f;
+    f.tick();
+    EXPECT_FALSE (A::status (f.ed()).harmonyActive);
+
+    f.harness.set (tuvo::params::intervals[1], 7.0f);
+    f.harness.set (tuvo::params::mutes[1], 0.0f);
+    f.harness.run (std::vector<float> (128, 0.0f));
+    f.tick();
+    EXPECT_TRUE (A::status (f.ed()).harmonyActive);
+    EXPECT_EQ (A::status (f.ed()).voicesLive, 1);
+    EXPECT_EQ (tuvo::ui::harmonyChip (A::status (f.ed())).value, "1 voice live");
+    EXPECT_EQ (A::card (f.ed(), 1).intervalNameLabel.getText(), "5th up");
+
+    for (int v : { 0, 2 })
+    {
+        f.harness.set (tuvo::params::intervals[(size_t) v], -12.0f);
+        f.harness.set (tuvo::params::mutes[(size_t) v], 0.0f);
+    }
+    f.harness.run (std::vector<float> (128, 0.0f));
+    f.tick();
+    EXPECT_EQ (A::status (f.ed()).voicesLive, 3);
+}
+
+TEST (EditorTick, StatusLineRowsNoticeAndMappedMessage)
+{
+    EditorFixture f;
+    f.harness.set (tuvo::params::intervals[0], 4.0f);
+    f.harness.set (tuvo::params::mutes[0], 0.0f);
+    f.harness.run (std::vector<float> (128, 0.0f));
+    f.tick();
+    EXPECT_EQ (statusLine (f), "Harmony active. It bypasses itself when all voices are at 0 or muted.");
+
+    // A learned mapping: "Mapped." for 60 ticks.
+    auto& learn = f.processor().getLearnEngine();
+    learn.setArmed (true);
+    f.tick();
+    EXPECT_TRUE (statusLine (f).startsWith ("MIDI Learn armed."));
+    f.harness.sendMidi ({ juce::MidiMessage::controllerEvent (2, 13, 100) });
+    f.tick();
+    EXPECT_EQ (statusLine (f), "Mapped. Press that key any time to recall this chord.");
+    EXPECT_EQ (statusColour (f), colour::lime);
+    f.tick (59);
+    // A CC 11-14 trigger overrides a Tapgrid control: the amber line follows.
+    EXPECT_EQ (statusLine (f), "A mapping overrides a Tapgrid CC. Open Maps to review it, or Reset to restore.");
+    EXPECT_EQ (statusColour (f), colour::amber);
+
+    // A notice wins over it for 150 ticks.
+    f.ed().showNotice ("Saved: Music > Chordwell > Take 1.wav");
+    f.tick (149);
+    EXPECT_EQ (statusLine (f), "Saved: Music > Chordwell > Take 1.wav");
+    f.tick();
+    EXPECT_TRUE (statusLine (f).startsWith ("A mapping overrides"));
+
+    A::resetButton (f.ed()).onClick();
+    f.tick();
+    EXPECT_TRUE (statusLine (f).startsWith ("Harmony active."));
+
+    f.harness.set (tuvo::params::mutes[0], 1.0f);
+    f.harness.run (std::vector<float> (128, 0.0f));
+    f.tick();
+    EXPECT_EQ (statusLine (f), "Bypassed. All voices are at 0 or muted, so only the dry signal plays.");
+    EXPECT_EQ (statusColour (f), colour::textMuted);
+}
+
+TEST (EditorTick, LearnButtonBlinksWhileArmed)
+{
+    EditorFixture f;
+    auto& learn = A::learnButton (f.ed());
+    f.processor().getLearnEngine().setArmed (true);
+    f.tick();
+
+    EXPECT_EQ (learn.getButtonText(), "Cancel");
+    EXPECT_TRUE (learn.isColourSpecified (juce::TextButton::buttonColourId));
+    const auto fill = learn.findColour (juce::TextButton::buttonColourId);
+    const auto text = learn.findColour (juce::TextButton::textColourOffId);
+    EXPECT_TRUE ((fill == colour::lime && text == colour::bg) || (fill == colour::panel && text == colour::text));
+
+    // Over 800 ms of ticks both phases show.
+    std::set<juce::uint32> fills;
+    const auto start = juce::Time::getMillisecondCounter();
+    while (juce::Time::getMillisecondCounter() - start < 850)
+    {
+        f.tick();
+        fills.insert (learn.findColour (juce::TextButton::buttonColourId).getARGB());
+        juce::Thread::sleep (20);
+    }
+    EXPECT_EQ (fills, (std::set<juce::uint32> { colour::lime.getARGB(), colour::panel.getARGB() }));
+
+    f.processor().getLearnEngine().setArmed (false);
+    f.tick();
+    EXPECT_EQ (learn.getButtonText(), "Learn");
+    EXPECT_FALSE (learn.isColourSpecified (juce::TextButton::buttonColourId));
+    EXPECT_FALSE (learn.isColourSpecified (juce::TextButton::textColourOffId));
+}
+
+TEST (EditorTick, CardsFollowControlChanges)
+{
+    EditorFixture f;
+    f.harness.sendMidi ({ juce::MidiMessage::controllerEvent (1, 12, 71) }); // B to +7
+    f.tick();
+
+    auto& card = A::card (f.ed(), 1);
+    EXPECT_EQ (card.intervalLabel.getText(), "+7");
+    EXPECT_EQ (card.flashTicks, 5);
+    EXPECT_TRUE (card.animating);
+    EXPECT_FALSE (card.live); // still muted by default
+    f.harness.set (tuvo::params::mutes[1], 0.0f);
+    f.tick();
+    EXPECT_TRUE (card.live);
+}
+
+TEST (EditorTick, UpdateButtonShowsWhenTheServiceHasANewerRelease)
+{
+    for (const auto* latest : { "1.4.1", "1.6.0" })
+    {
+        tuvo::test::EditorOptions options;
+        options.latestVersion = latest;
+        EditorFixture f (options);
+
+        // The editor asked for one check when it opened.
+        auto& checker = f.processor().getUpdateChecker();
+        for (int i = 0; i < 1500 && (checker.isChecking() || f.updateService.requestCount() == 0); ++i)
+            juce::Thread::sleep (10);
+        EXPECT_EQ (f.updateService.requestCount(), 1);
+
+        f.tick();
+        EXPECT_EQ (A::updateButton (f.ed()).isVisible(), juce::String (latest) == "1.6.0") << latest;
+    }
+}
+
+TEST (EditorTick, HeadphoneWarningEveryThirtyTicks)
+{
+    const struct
+    {
+        const char* device;
+        bool warns;
+    } cases[] = { { "MacBook Pro Speakers", true }, { "Built-in Audio Analog Stereo", true }, { "Scarlett 2i2", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.device);
+        auto manager = tuvo::test::makeFakeDeviceManager (c.device);
+        ASSERT_NE (manager->getCurrentAudioDevice(), nullptr);
+
+        tuvo::test::EditorOptions options;
+        options.deviceManager = manager.get();
+        EditorFixture f (options);
+        auto& subtitle = A::subtitleLabel (f.ed());
+
+        f.tick (29);
+        EXPECT_EQ (subtitle.findColour (juce::Label::textColourId), colour::textMuted);
+        f.tick();
+        EXPECT_EQ (subtitle.getText().startsWith ("Use headphones"), c.warns);
+        EXPECT_EQ (subtitle.findColour (juce::Label::textColourId), c.warns ? colour::amber : colour::textMuted);
+    }
+
+    // Hosted as a plug-in the warning is never given.
+    auto manager = tuvo::test::makeFakeDeviceManager ("MacBook Pro Speakers");
+    tuvo::test::EditorOptions hosted;
+    hosted.standalone = false;
+    hosted.deviceManager = manager.get();
+    EditorFixture f (hosted);
+    f.tick (90);
+    EXPECT_FALSE (A::subtitleLabel (f.ed()).getText().startsWith ("Use headphones"));
+}
+} // namespace

@@ -1,0 +1,149 @@
+#include "editor/status/StatusText.h"
+#include "editor/theme/Theme.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+namespace colour = tuvo::theme::colour;
+using namespace tuvo::ui;
+
+TEST (StatusText, GainAndMixConversions)
+{
+    EXPECT_EQ (gainText (3.0), "+3.0 dB");
+    EXPECT_EQ (gainText (0.0), "0.0 dB");
+    EXPECT_EQ (gainText (0.04), "0.0 dB");
+    EXPECT_EQ (gainText (-0.04), "0.0 dB");
+    EXPECT_EQ (gainText (-6.0), "-6.0 dB");
+    EXPECT_EQ (gainText (12.0), "+12.0 dB");
+
+    EXPECT_EQ (dryWetText (75.0), "75%");
+    EXPECT_EQ (dryWetText (49.6), "50%");
+
+    const struct
+    {
+        const char* text;
+        double value;
+    } typed[] = { { " 40 %", 40.0 }, { "150%", 100.0 }, { "-5", 0.0 }, { "abc", 0.0 }, { "", 0.0 },
+                  { "12.5%%", 12.5 }, { "70", 70.0 } };
+    for (const auto& t : typed)
+        EXPECT_DOUBLE_EQ (dryWetValue (t.text), t.value) << t.text;
+}
+
+TEST (StatusText, MidiTexts)
+{
+    EXPECT_EQ (midiText (1, 12, 64), juce::String::fromUTF8 ("CH 1  \xc2\xb7  CC 12  \xc2\xb7  64"));
+    EXPECT_EQ (midiText (3, -1, 100), juce::String::fromUTF8 ("CH 3  \xc2\xb7  note  \xc2\xb7  vel 100"));
+    EXPECT_TRUE (midiText (-1, -1, -1).isEmpty());
+}
+
+TEST (StatusText, Chips)
+{
+    StatusSnapshot s;
+    s.lastMidiText = "CH 1";
+
+    auto midi = midiChip (s, false);
+    EXPECT_EQ (midi.value, "No MIDI received. Open Setup for steps.");
+    EXPECT_EQ (midi.colour, colour::amber);
+    EXPECT_TRUE (midi.active);
+
+    s.midiSeenEarlier = true;
+    midi = midiChip (s, true);
+    EXPECT_EQ (midi.value, "Idle. Last: CH 1");
+    EXPECT_EQ (midi.colour, colour::textMuted);
+    EXPECT_FALSE (midi.active);
+    EXPECT_TRUE (midi.pulse);
+
+    s.midiActive = true;
+    midi = midiChip (s, false);
+    EXPECT_EQ (midi.value, "CH 1");
+    EXPECT_EQ (midi.colour, colour::lime);
+
+    EXPECT_EQ (audioChip (s).value, "Waiting for the host to start audio");
+    s.audioInput = false;
+    EXPECT_EQ (audioChip (s).value, "No audio coming in. Check the track input.");
+    EXPECT_EQ (audioChip (s).colour, colour::amber);
+    s.audioInput = true;
+    EXPECT_EQ (audioChip (s).value, "Input present");
+
+    EXPECT_EQ (harmonyChip (s).value, "Bypassed. Turn a voice up to hear it.");
+    EXPECT_FALSE (harmonyChip (s).active);
+    s.harmonyActive = true;
+    s.voicesLive = 1;
+    EXPECT_EQ (harmonyChip (s).value, "1 voice live");
+    s.voicesLive = 3;
+    EXPECT_EQ (harmonyChip (s).value, "3 voices live");
+    EXPECT_EQ (harmonyChip (s).colour, colour::lime);
+}
+
+TEST (StatusText, StatusLineRowsInPriorityOrder)
+{
+    StatusLineInputs in;
+    in.learnArmed = true;
+    in.notice = "Saved: x";
+    in.recentlyMapped = true;
+    in.typing = true;
+    in.tapgridControllerOverridden = true;
+    in.bypassed = true;
+
+    // Each row wins over every row below it; switching it off reveals the next.
+    const struct
+    {
+        bool StatusLineInputs::* flag;
+        const char* startsWith;
+        juce::Colour colour;
+    } rows[] = {
+        { &StatusLineInputs::learnArmed, "MIDI Learn armed.", colour::lime },
+        { nullptr, "Saved: x", colour::amber },
+        { &StatusLineInputs::recentlyMapped, "Mapped. Press that key", colour::lime },
+        { &StatusLineInputs::typing, "Keyboard plays notes: A", colour::lime },
+        { &StatusLineInputs::tapgridControllerOverridden, "A mapping overrides a Tapgrid CC.", colour::amber },
+        { &StatusLineInputs::bypassed, "Bypassed. All voices are at 0 or muted", colour::textMuted },
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto line = statusLineFor (in);
+        EXPECT_TRUE (line.text.startsWith (row.startsWith)) << line.text;
+        EXPECT_EQ (line.colour, row.colour) << row.startsWith;
+
+        if (row.flag != nullptr)
+            in.*(row.flag) = false;
+        else
+            in.notice.clear();
+    }
+
+    const auto last = statusLineFor (in);
+    EXPECT_EQ (last.text, "Harmony active. It bypasses itself when all voices are at 0 or muted.");
+    EXPECT_EQ (last.colour, colour::textBody);
+
+    in.typing = true;
+    in.typingOctave = 4;
+    EXPECT_EQ (statusLineFor (in).text,
+               juce::String::fromUTF8 ("Keyboard plays notes: A\xe2\x80\x93K from C4 \xc2\xb7 Z / X octave \xc2\xb7 Learn maps a chord to a key"));
+}
+
+TEST (StatusText, RecButtonAndMeters)
+{
+    EXPECT_EQ (recButtonText (false, 0), juce::String::fromUTF8 ("\xe2\x97\x8f Rec"));
+    EXPECT_EQ (recButtonText (true, 7), juce::String::fromUTF8 ("\xe2\x96\xa0 Stop 0:07"));
+    EXPECT_EQ (recButtonText (true, 65), juce::String::fromUTF8 ("\xe2\x96\xa0 Stop 1:05"));
+    EXPECT_EQ (recButtonText (true, 750), juce::String::fromUTF8 ("\xe2\x96\xa0 Stop 12:30"));
+
+    EXPECT_FLOAT_EQ (meterPosition (1.0f), 1.0f);
+    EXPECT_FLOAT_EQ (meterPosition (2.0f), 1.0f);
+    EXPECT_NEAR (meterPosition (std::pow (10.0f, -24.0f / 20.0f)), 0.5f, 1e-5f);
+    EXPECT_FLOAT_EQ (meterPosition (0.0f), 0.0f);
+    EXPECT_FLOAT_EQ (meterPosition (-0.5f), 0.0f);
+    EXPECT_FLOAT_EQ (meterPosition (std::numeric_limits<float>::quiet_NaN()), 0.0f);
+    EXPECT_FLOAT_EQ (meterPosition (1.0e-4f), 0.0f); // -80 dB is below the scale
+}
+
+TEST (StatusText, SpeakerOutputs)
+{
+    for (auto* name : { "MacBook Pro Speakers", "Built-in Output", "Built-in Audio Analog Stereo", "HDA Intel PCH: Speaker" })
+        EXPECT_TRUE (isSpeakerOutput (name)) << name;
+    for (auto* name : { "Scarlett 2i2 USB", "JACK", "system", "" })
+        EXPECT_FALSE (isSpeakerOutput (name)) << name;
+}
+} // namespace

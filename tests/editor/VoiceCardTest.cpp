@@ -1,0 +1,167 @@
+#include "editor/cards/LevelBar.h"
+#include "editor/cards/VoiceCard.h"
+#include "editor/theme/Theme.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+namespace colour = tuvo::theme::colour;
+using namespace tuvo::ui;
+
+TEST (VoiceCard, IntervalTextsAndNames)
+{
+    const struct
+    {
+        int interval;
+        bool muted;
+        const char* number;
+        const char* name;
+    } cases[] = {
+        { 0, false, "0", "unison" },       { 3, false, "+3", "minor 3rd up" },
+        { 12, false, "+12", "octave up" }, { 13, false, "+13", "octave + minor 2nd up" },
+        { 19, false, "+19", "octave + 5th up" }, { 24, false, "+24", "2 octaves up" },
+        { -1, false, "-1", "minor 2nd down" }, { -12, false, "-12", "octave down" },
+        { -24, false, "-24", "2 octaves down" }, { 5, true, "+5", "muted" },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (intervalText (c.interval), c.number);
+        EXPECT_EQ (intervalDescription (c.interval, c.muted), c.name);
+    }
+}
+
+TEST (VoiceCard, AnIntervalChangeFlashesAndGlides)
+{
+    VoiceUI card;
+
+    // B goes from 0 to +7: flash for 6 ticks, glide by 45 % of what is left.
+    auto changes = updateVoiceCard (card, 7.0f, 0.0f, 0.0f, false);
+    EXPECT_TRUE (changes.card);
+    EXPECT_TRUE (changes.liveChanged);
+    EXPECT_TRUE (card.live);
+    EXPECT_EQ (card.flashTicks, 5);
+    EXPECT_EQ (card.intervalLabel.getText(), "+7");
+    EXPECT_EQ (card.intervalNameLabel.getText(), "5th up");
+    EXPECT_EQ (card.intervalLabel.findColour (juce::Label::textColourId), colour::lime);
+
+    const float target = 31.0f / 48.0f;
+    float expected = 0.5f + (target - 0.5f) * 0.45f;
+    EXPECT_FLOAT_EQ (card.displayPos, expected);
+    EXPECT_FLOAT_EQ ((float) card.knob.getProperties()["tuvoDisplayPos"], expected);
+
+    int ticks = 1;
+    while (card.animating)
+    {
+        expected += (target - expected) * 0.45f;
+        changes = updateVoiceCard (card, 7.0f, 0.0f, 0.0f, false);
+        EXPECT_TRUE (changes.knob);
+        ++ticks;
+        if (card.animating)
+        {
+            EXPECT_FLOAT_EQ (card.displayPos, expected);
+        }
+        ASSERT_LT (ticks, 20);
+    }
+    EXPECT_FLOAT_EQ (card.displayPos, target);
+    EXPECT_FALSE (card.knob.getProperties().contains ("tuvoDisplayPos"));
+    EXPECT_EQ (ticks, 8); // 7/48 left, times 0.55 per tick, is below 0.002 after 8 ticks
+
+    // The flash ends on the sixth tick after the change, asking for one card repaint.
+    EXPECT_EQ (card.flashTicks, 0);
+
+    changes = updateVoiceCard (card, 7.0f, 0.0f, 0.0f, false);
+    EXPECT_FALSE (changes.card || changes.knob || changes.meter || changes.liveChanged);
+}
+
+TEST (VoiceCard, NoGlideWhileTheMouseHoldsTheKnob)
+{
+    VoiceUI card;
+    const auto changes = updateVoiceCard (card, -12.0f, 0.0f, 0.0f, true);
+
+    EXPECT_TRUE (changes.card); // still flashes
+    EXPECT_EQ (card.flashTicks, 5);
+    EXPECT_FALSE (card.animating);
+    EXPECT_FLOAT_EQ (card.displayPos, 12.0f / 48.0f);
+    EXPECT_FALSE (card.knob.getProperties().contains ("tuvoDisplayPos"));
+
+    // A glide under way stops as soon as the knob is grabbed.
+    updateVoiceCard (card, 5.0f, 0.0f, 0.0f, false);
+    EXPECT_TRUE (card.animating);
+    updateVoiceCard (card, 5.0f, 0.0f, 0.0f, true);
+    EXPECT_FALSE (card.animating);
+    EXPECT_FLOAT_EQ (card.displayPos, 29.0f / 48.0f);
+}
+
+TEST (VoiceCard, MutedVoice)
+{
+    VoiceUI card;
+    updateVoiceCard (card, 5.0f, 0.0f, 1.0f, false);
+    EXPECT_TRUE (card.live);
+    EXPECT_GT (card.meter.getLevel(), 0.9f);
+
+    const auto changes = updateVoiceCard (card, 5.0f, 1.0f, 1.0f, false);
+    EXPECT_TRUE (changes.liveChanged);
+    EXPECT_FALSE (card.live);
+    EXPECT_EQ (card.intervalNameLabel.getText(), "muted");
+    EXPECT_EQ (card.intervalNameLabel.findColour (juce::Label::textColourId), colour::amber);
+    EXPECT_EQ (card.intervalLabel.findColour (juce::Label::textColourId), colour::textDim);
+    EXPECT_EQ (card.intervalLabel.getText(), "+5");
+    EXPECT_LT (card.meter.getLevel(), 0.9f); // falling towards 0
+
+    updateVoiceCard (card, 0.0f, 0.0f, 0.0f, false);
+    EXPECT_EQ (card.intervalLabel.getText(), "0");
+    EXPECT_EQ (card.intervalLabel.findColour (juce::Label::textColourId), colour::text);
+}
+
+TEST (LevelBar, Ballistics)
+{
+    LevelBar bar (colour::lime, colour::text);
+
+    EXPECT_FALSE (bar.advance (0.0f)); // silence stays empty and asks for nothing
+    EXPECT_EQ (bar.getLevel(), 0.0f);
+
+    EXPECT_TRUE (bar.advance (1.0f)); // instant rise
+    EXPECT_FLOAT_EQ (bar.getLevel(), 1.0f);
+    EXPECT_FLOAT_EQ (bar.getPeak(), 1.0f);
+    EXPECT_EQ (bar.getHoldTicks(), 20);
+
+    // The level falls by 12 % per tick; the peak holds for 20 ticks, then falls 0.012.
+    for (int t = 0; t < 20; ++t)
+    {
+        bar.advance (0.0f);
+        EXPECT_FLOAT_EQ (bar.getPeak(), 1.0f) << t;
+    }
+    EXPECT_NEAR (bar.getLevel(), std::pow (0.88f, 20.0f), 1e-6f);
+    bar.advance (0.0f);
+    EXPECT_FLOAT_EQ (bar.getPeak(), 1.0f - 0.012f);
+
+    // Falling below 0.002 empties the bar; the peak never drops below the level.
+    for (int t = 0; t < 200; ++t)
+        bar.advance (0.0f);
+    EXPECT_EQ (bar.getLevel(), 0.0f);
+    EXPECT_EQ (bar.getPeak(), 0.0f);
+    EXPECT_FALSE (bar.advance (0.0f));
+
+    // Repaint only for moves above 0.002.
+    EXPECT_TRUE (bar.advance (0.3f));
+    EXPECT_FALSE (bar.advance (0.301f));
+    EXPECT_TRUE (bar.advance (0.31f));
+}
+
+TEST (LevelBar, Paint)
+{
+    LevelBar bar (colour::lime, colour::text);
+    bar.setSize (6, 60);
+    bar.advance (0.5f);
+
+    juce::Image image (juce::Image::ARGB, 6, 60, true);
+    juce::Graphics g (image);
+    bar.paintEntireComponent (g, false);
+
+    EXPECT_EQ (image.getPixelAt (3, 50), colour::lime);  // the level's half
+    EXPECT_EQ (image.getPixelAt (3, 15), colour::bg);    // above it
+    EXPECT_EQ (image.getPixelAt (3, 30), colour::text);  // the peak tick at the level
+}
+} // namespace

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+namespace tuvo::test
+{
+/** A device type of our own for an AudioDeviceManager under test: it offers devices
+    with the given names, which open at 48 kHz and run no audio thread. */
+class FakeAudioDeviceType final : public juce::AudioIODeviceType
+{
+public:
+    explicit FakeAudioDeviceType (juce::StringArray deviceNames);
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool) const override { return names; }
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice* device, bool) const override;
+    bool hasSeparateInputsAndOutputs() const override { return false; }
+    juce::AudioIODevice* createDevice (const juce::String& outputDeviceName, const juce::String& inputDeviceName) override;
+
+private:
+    juce::StringArray names;
+};
+
+/** An AudioDeviceManager whose only device type is a FakeAudioDeviceType, with the
+    named device open. */
+std::unique_ptr<juce::AudioDeviceManager> makeFakeDeviceManager (const juce::String& deviceName);
+} // namespace tuvo::test
