@@ -2,6 +2,7 @@
 // 48 kHz in 128-sample blocks, beside SoundTouch and Rubber Band (real-time mode) doing
 // the same four voices on the same input. Prints Google Benchmark's lines, then a table.
 
+#include "EditorBenchmark.h"
 #include "engine/PluginProcessor.h"
 #include "engine/SpliceSearch.h"
 
@@ -320,6 +321,10 @@ void printTable (const CollectingReporter& reporter)
                   << value ("mappings/read/" + std::to_string (count), "us_per_iteration") / 1000.0 << ", save state " << std::setw (7)
                   << value ("mappings/save_state/" + std::to_string (count), "us_per_iteration") / 1000.0 << ", restore state "
                   << std::setw (7) << value ("mappings/restore_state/" + std::to_string (count), "us_per_iteration") / 1000.0 << "\n";
+
+    std::cout << "\nEditor, message thread (ms): whole window painted at 720 x 546 " << std::setprecision (2)
+              << value ("editor/full_paint", "us_per_iteration") / 1000.0 << " (goal under 3), one tick with meters and chip moving, "
+              << "and its repaint " << value ("editor/moving_meter_tick", "us_per_iteration") / 1000.0 << " (goal under 0.5)\n";
 }
 } // namespace
 
@@ -346,6 +351,8 @@ int main (int argc, char** argv)
         benchmark::RegisterBenchmark (("mappings/save_state" + suffix).c_str(), mappingListState, false)->Arg (count)->Unit (benchmark::kMillisecond);
         benchmark::RegisterBenchmark (("mappings/restore_state" + suffix).c_str(), mappingListState, true)->Arg (count)->Unit (benchmark::kMillisecond);
     }
+
+    registerEditorBenchmarks();
 
     benchmark::Initialize (&argc, argv);
     CollectingReporter reporter;

@@ -1,0 +1,93 @@
+// The editor's message-thread cost: painting the whole window, and one status tick with
+// the meters, a voice meter and the MIDI chip moving, followed by painting just what
+// that tick asked to repaint (as the window would on the next frame).
+
+#include "EditorBenchmark.h"
+
+#include "editor/Layout.h"
+#include "tests/editor/EditorAccess.h"
+
+namespace
+{
+using tuvo::test::EditorAccess;
+
+struct EditorUnderTest
+{
+    EditorUnderTest()
+    {
+        auto* p = processor.apvts.getParameter ("INTERVAL_B");
+        p->setValueNotifyingHost (p->convertTo0to1 (7.0f));
+        p = processor.apvts.getParameter ("MUTE_B");
+        p->setValueNotifyingHost (0.0f);
+        processor.prepareToPlay (48000.0, 128);
+        editor = std::make_unique<ChordwellPluginAudioProcessorEditor> (processor, environment());
+    }
+
+    static tuvo::ui::EditorEnvironment environment()
+    {
+        tuvo::ui::EditorEnvironment e;
+        e.standalone = true;
+        return e;
+    }
+
+    ChordwellPluginAudioProcessor processor { juce::File {}, juce::File {}, { "http://127.0.0.1:9", {}, "1.4.1", {} } };
+    std::unique_ptr<ChordwellPluginAudioProcessorEditor> editor;
+};
+
+void fullPaint (benchmark::State& state)
+{
+    EditorUnderTest e;
+    EditorAccess::tick (*e.editor);
+    juce::Image image (juce::Image::RGB, tuvo::ui::layout::editorWidth, tuvo::ui::layout::editorHeight, true);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        e.editor->paintEntireComponent (g, false);
+        benchmark::DoNotOptimize (image.getPixelAt (10, 10));
+    }
+}
+
+void movingTick (benchmark::State& state)
+{
+    EditorUnderTest e;
+    auto& status = e.processor.getStatus();
+    auto& editor = *e.editor;
+    juce::Image image (juce::Image::RGB, tuvo::ui::layout::editorWidth, tuvo::ui::layout::editorHeight, true);
+    const auto chip = tuvo::ui::layout::chip (editor.getWidth(), true, 0);
+    int n = 0;
+
+    for (auto _ : state)
+    {
+        // A loud, moving signal and a MIDI message every tick.
+        const float level = 0.2f + 0.6f * (float) (n % 7) / 7.0f;
+        status.inputLevel = level;
+        status.outputLevel = level * 0.9f;
+        status.voiceLevels[1] = level * 0.5f;
+        status.lastMidiCc = 12;
+        status.lastMidiChannel = 1;
+        status.lastMidiValue = 60 + n % 20;
+        status.midiActivity = true;
+        ++n;
+
+        EditorAccess::tick (editor);
+
+        // What that tick repaints: the MIDI chip, the two meters and card B's meter.
+        juce::Graphics g (image);
+        for (auto area : { chip, EditorAccess::inputMeter (editor).getBounds(), EditorAccess::outputMeter (editor).getBounds(),
+                           EditorAccess::card (editor, 1).meter.getBounds() })
+        {
+            juce::Graphics::ScopedSaveState save (g);
+            g.reduceClipRegion (area);
+            editor.paintEntireComponent (g, false);
+        }
+        benchmark::DoNotOptimize (image.getPixelAt (30, 100));
+    }
+}
+} // namespace
+
+void registerEditorBenchmarks()
+{
+    benchmark::RegisterBenchmark ("editor/full_paint", fullPaint)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("editor/moving_meter_tick", movingTick)->Unit (benchmark::kMillisecond);
+}
