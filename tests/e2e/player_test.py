@@ -1,0 +1,189 @@
+#!/usr/bin/python3
+"""The standalone app played as a player plays it: real clicks and key presses.
+
+Starts a private Xvfb display and a private JACK server (dummy backend), puts a learned
+chord in the shared mapping file (note 60 on channel 1: voice A +4, voice B +7, voice C
+-12 but muted), runs the built app with a temporary HOME, and drives its window with
+xdotool at the editor's layout positions:
+
+- the first run opens the audio/MIDI panel; "Back" closes it;
+- Keys turns musical typing on; the key A plays note 60, which recalls the chord: the
+  recording of the app's JACK output holds the partials a major third and a fifth above
+  the tone played into it, and none an octave below;
+- clicking voice C's mute switch brings that voice in: the octave below appears;
+- Rec, then Stop: the take in Music/Chordwell holds what the JACK output gave.
+
+A picture of the window in each state is saved in the folder given, for review.
+
+Usage: player_test.py PATH_TO_STANDALONE_BINARY SCREENSHOT_FOLDER
+"""
+
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import wave
+
+import numpy as np
+
+from jack_session import play_and_record, tone_amplitude
+from servers import PrivateDisplay, PrivateJack, wait_until
+
+APP = None
+SHOTS = None
+RATE = 48000
+LATENCY = 960
+TONE = 220.0
+THIRD, FIFTH, OCTAVE_DOWN = TONE * 2 ** (4 / 12), TONE * 2 ** (7 / 12), TONE / 2
+
+# Centres of the controls, in the editor's coordinates (720 x 546).
+SETUP_BUTTON = (596 + 52, 84 + 25)
+KEYS_BUTTON = (442 + 28, 401 + 13)
+REC_BUTTON = (476 + 48, 24 + 13)
+MUTE_C = (366 + 44 + 36, 336 + 12)
+
+
+def read_wav(path):
+    """Channel 0 of a 24-bit PCM WAV file, as floats."""
+    with wave.open(path, "rb") as w:
+        channels, width, frames = w.getnchannels(), w.getsampwidth(), w.getnframes()
+        raw = np.frombuffer(w.readframes(frames), dtype=np.uint8)
+    assert width == 3, f"expected 24-bit samples, got {8 * width}-bit"
+    triples = raw.reshape(-1, 3).astype(np.int32)
+    values = triples[:, 0] | (triples[:, 1] << 8) | (triples[:, 2] << 16)
+    values = np.where(values >= 1 << 23, values - (1 << 24), values)
+    return (values.reshape(-1, channels)[:, 0] / float(1 << 23)).astype(np.float32)
+
+
+class PlayerTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.display = PrivateDisplay()
+        cls.jack = PrivateJack("chordwell_player")
+        try:
+            cls.display.start()
+            cls.jack.start()
+        except Exception:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.jack.stop()
+        cls.display.stop()
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="chordwell-player-")
+        tuvo = os.path.join(self.home, "config", "Tuvo")
+        os.makedirs(tuvo)
+        with open(os.path.join(tuvo, "midi_mappings.tuvomap"), "w") as f:
+            f.write("TUVOMAP v1\nnote 1 60 4 7 -12 0 0 0 1 1\n")
+        env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+                   DISPLAY=self.display.name, **self.jack.env())
+        env.pop("XDG_RUNTIME_DIR", None)
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
+        self.env = env
+        self.log = open(os.path.join(self.home, "app.log"), "wb")
+        self.app = subprocess.Popen([APP], env=env, stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
+
+    def tearDown(self):
+        if self.app.poll() is None:
+            self.app.kill()
+            self.app.wait()
+        self.log.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    # -- driving the window ----------------------------------------------------------
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env=self.env, check=True, timeout=10)
+
+    def click(self, point):
+        x, y = self.origin[0] + point[0], self.origin[1] + point[1]
+        self.xdotool("mousemove", str(x), str(y), "sleep", "0.1", "click", "1")
+        time.sleep(0.3)  # a few editor ticks
+
+    def press_key(self, key):
+        self.xdotool("keydown", key)
+        time.sleep(0.2)
+        self.xdotool("keyup", key)
+        time.sleep(0.3)
+
+    def screenshot(self, name):
+        os.makedirs(SHOTS, exist_ok=True)
+        subprocess.run(["import", "-display", self.display.name, "-window", hex(self.window.id),
+                        os.path.join(SHOTS, f"{name}.png")], env=self.env, check=True, timeout=20)
+
+    # -- listening ---------------------------------------------------------------------
+    def record(self, seconds=1.5):
+        """Plays the tone into the app and records its left output."""
+        n = int(seconds * RATE)
+        tone = (0.4 * np.sin(2 * np.pi * TONE * np.arange(n) / RATE)).astype("float32")
+        out, = play_and_record(self.jack.env(), tone, ["Chordwell:in_1"], [], ["Chordwell:out_1"], [])
+        return out
+
+    @staticmethod
+    def partials(samples):
+        """The amplitudes of the third, the fifth and the octave below, in the steady part."""
+        steady = samples[LATENCY + 4800:]
+        return {name: tone_amplitude(steady, f, RATE)
+                for name, f in (("third", THIRD), ("fifth", FIFTH), ("octave_down", OCTAVE_DOWN))}
+
+    def assert_heard(self, partials, expected):
+        for name, present in expected.items():
+            if present:
+                self.assertGreater(partials[name], 0.02, f"{name} missing: {partials}")
+            else:
+                self.assertLess(partials[name], 0.005, f"{name} unexpected: {partials}")
+
+    # -- the test ------------------------------------------------------------------------
+    def test_keys_recall_a_learned_chord_a_mute_switch_brings_a_voice_in_and_rec_keeps_a_take(self):
+        self.window = wait_until(lambda: next((w for w in self.display.windows_titled("Chordwell")
+                                               if self.display.viewable(w)), None), 30)
+        self.assertIsNotNone(self.window, "the app's window did not appear")
+        x, y, w, h = self.display.geometry(self.window)
+        self.assertEqual((w, h), (720, 546))
+        self.origin = (x, y)
+        self.assertTrue(wait_until(lambda: "Chordwell:out_1" in self.jack.ports(), 15))
+        time.sleep(0.5)
+        self.screenshot("1-first-run-audio-panel")
+
+        self.click(SETUP_BUTTON)  # "Back" closes the first-run panel
+        self.screenshot("2-idle")
+        self.assert_heard(self.partials(self.record()), {"third": False, "fifth": False, "octave_down": False})
+
+        self.click(KEYS_BUTTON)
+        self.press_key("a")
+        self.screenshot("3-keys-chord-recalled")
+        self.assert_heard(self.partials(self.record()), {"third": True, "fifth": True, "octave_down": False})
+
+        self.click(MUTE_C)
+        self.screenshot("4-voice-c-in")
+        heard = self.record()
+        self.assert_heard(self.partials(heard), {"third": True, "fifth": True, "octave_down": True})
+
+        self.click(REC_BUTTON)
+        self.screenshot("5-recording")
+        heard = self.record(2.0)
+        self.click(REC_BUTTON)
+        self.screenshot("6-take-saved")
+
+        takes = glob.glob(os.path.join(self.home, "Music", "Chordwell", "Take *.wav"))
+        self.assertEqual(len(takes), 1, f"takes: {takes}")
+        take = read_wav(takes[0])
+        # The tone's stretch in the take: where the take is loud.
+        loud = np.flatnonzero(np.abs(take) > 0.05)
+        self.assertGreater(len(loud), RATE)
+        section = take[loud[0]:loud[-1]]
+        in_take, on_jack = self.partials(section), self.partials(heard)
+        for name in in_take:
+            self.assertAlmostEqual(in_take[name], on_jack[name], delta=0.15 * on_jack[name],
+                                   msg=f"{name}: take {in_take}, JACK {on_jack}")
+
+
+if __name__ == "__main__":
+    APP, SHOTS = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1], verbosity=2)
