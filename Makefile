@@ -62,8 +62,9 @@ test-fuzz: asan-configure
 bench:
 	@bash scripts/install-deps.sh --bench
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DCHORDWELL_BUILD_BENCHMARKS=ON > /dev/null
-	@cmake --build $(BUILD_DIR) --parallel $(JOBS) --target chordwell_bench
+	@cmake --build $(BUILD_DIR) --parallel $(JOBS) --target chordwell_bench Chordwell_Standalone
 	$(BUILD_DIR)/bench/chordwell_bench
+	/usr/bin/python3 bench/standalone_cpu.py $(STANDALONE)
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR)

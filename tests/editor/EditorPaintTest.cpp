@@ -83,6 +83,56 @@ TEST (EditorPaint, EachMainState)
     EXPECT_EQ (flashing.getPixelAt (366 + 80, 150), colour::card.brighter (0.12f));
 }
 
+/** The window around an editor: its paint runs for every area of the editor that is
+    repainted (the editor is not opaque), so it sees what each tick asked for. */
+struct PaintWatcher final : juce::Component
+{
+    void paint (juce::Graphics& g) override { painted.add (g.getClipBounds()); }
+
+    /** Lets the window paint whatever is pending, then returns and forgets it. */
+    juce::RectangleList<int> settle()
+    {
+        for (int i = 0; i < 20; ++i)
+        {
+            tuvo::test::pumpMessages();
+            juce::Thread::sleep (10);
+        }
+        auto result = painted;
+        painted.clear();
+        return result;
+    }
+
+    juce::RectangleList<int> painted;
+};
+
+TEST (EditorPaint, AnIdleWindowRepaintsNothingAndATickOnlyWhatChanged)
+{
+    EditorFixture f;
+    PaintWatcher window;
+    window.setSize (720, 546);
+    window.addAndMakeVisible (f.ed());
+    window.addToDesktop (0);
+    window.setVisible (true);
+    f.tick (70); // past the first second's changes (silence detection)
+    window.settle();
+
+    f.tick (60);
+    EXPECT_TRUE (window.settle().isEmpty());
+
+    // One MIDI message: the MIDI chip only (the first also changes the status: a whole repaint).
+    f.harness.sendMidi ({ juce::MidiMessage::controllerEvent (1, 20, 1) });
+    f.tick();
+    EXPECT_EQ (window.settle().getBounds(), juce::Rectangle<int> (0, 0, 720, 546));
+    f.harness.sendMidi ({ juce::MidiMessage::controllerEvent (1, 20, 2) });
+    f.tick();
+    const auto chipOnly = window.settle();
+    EXPECT_FALSE (chipOnly.isEmpty());
+    EXPECT_TRUE (juce::Rectangle<int> (20, 84, 182, 50).contains (chipOnly.getBounds())) << chipOnly.getBounds().toString();
+
+    window.removeFromDesktop();
+    window.removeChildComponent (&f.ed());
+}
+
 TEST (EditorPaint, PluginPathChipsAreWider)
 {
     tuvo::test::EditorOptions options;
