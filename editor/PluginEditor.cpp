@@ -7,7 +7,7 @@
 #include "BinaryData.h"
 #include "app/UiPrefs.h"
 #include "engine/Parameters.h"
-#include "engine/update/UpdateEndpoints.h"
+#include "engine/platform/DesktopLaunch.h"
 
 namespace
 {
@@ -121,7 +121,7 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
     {
         const auto address = processor.getUpdateChecker().getDownloadUrl();
         if (address.isNotEmpty())
-            juce::URL (address).launchInDefaultBrowser();
+            tuvo::platform::openInBrowser (address);
     };
     addChildComponent (updateButton);
 
@@ -673,7 +673,7 @@ void ChordwellPluginAudioProcessorEditor::toggleRecording()
 
         if (take.existsAsFile())
         {
-            take.revealToUser();
+            tuvo::platform::revealInFileManager (take);
             showNotice ("Saved: Music > Chordwell > " + take.getFileName());
         }
     }
@@ -703,10 +703,10 @@ void ChordwellPluginAudioProcessorEditor::showNotice (const juce::String& text)
 //==============================================================================
 void ChordwellPluginAudioProcessorEditor::openSetupGuides (std::optional<tuvo::ui::Daw> daw)
 {
-    const auto page = tuvo::UpdateEndpoints::release().websiteBase + "/pages/setup";
+    const auto page = processor.getUpdateChecker().getEndpoints().websiteBase + "/pages/setup";
     const char* anchor = ! daw.has_value() ? "before-you-start" : *daw == tuvo::ui::Daw::abletonLive ? "ableton" : "logic";
 
-    if (! juce::URL (page + "#" + anchor).launchInDefaultBrowser())
+    if (! tuvo::platform::openInBrowser (page + "#" + anchor))
         showNotice ("Couldn't open your browser. Setup guides: " + page);
 }
 

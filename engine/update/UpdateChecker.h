@@ -35,6 +35,9 @@ public:
     /** True while a check is running. */
     bool isChecking() const { return isThreadRunning(); }
 
+    /** The maker's addresses this checker uses (the setup guides live on the same site). */
+    const UpdateEndpoints& getEndpoints() const noexcept { return endpoints; }
+
 private:
     void run() override;
     void finishCheck (const std::string& body);

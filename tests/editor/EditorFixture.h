@@ -20,8 +20,18 @@ struct EditorOptions
     bool firstRun = false;              // else the first-run panel was already shown
     bool typing = false;                // the stored "musicalTyping"
     const char* latestVersion = "1.4.1"; // what the local update service answers
+    std::optional<tuvo::ui::Daw> daw;   // the host, when hosted
     juce::AudioDeviceManager* deviceManager = nullptr;
 };
+
+/** Options for the standalone app (true) or a host, at a first run or not. */
+inline EditorOptions optionsFor (bool standalone, bool firstRun = false)
+{
+    EditorOptions options;
+    options.standalone = standalone;
+    options.firstRun = firstRun;
+    return options;
+}
 
 /** Writes the preferences an editor reads when it is built. */
 inline void storePreferences (const EditorOptions& options)
@@ -49,6 +59,7 @@ struct EditorFixture
 
         tuvo::ui::EditorEnvironment environment;
         environment.standalone = options.standalone;
+        environment.daw = options.daw;
         if (options.standalone)
             environment.deviceManager = [manager = options.deviceManager] { return manager; };
 

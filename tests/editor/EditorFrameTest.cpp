@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "tests/support/FakeProgram.h"
 
 #include "editor/theme/Theme.h"
 #include "engine/Parameters.h"
@@ -121,7 +122,7 @@ TEST (EditorFrame, StandaloneControlsTextsStylesAndLayout)
 
 TEST (EditorFrame, PluginPathHasNoRecButtonAndASetupButton)
 {
-    EditorFixture f ({ false });
+    EditorFixture f (tuvo::test::optionsFor (false));
     auto& e = f.ed();
 
     EXPECT_FALSE (A::recButton (e).isVisible());
@@ -236,23 +237,57 @@ TEST (EditorFrame, PanelsCloseEachOther)
     EXPECT_EQ (A::setupButton (e).getButtonText(), "Audio & MIDI");
 }
 
+TEST (EditorFrame, SetupGuidesOpenTheChapterOfTheHost)
+{
+    tuvo::test::ScopedHome home;
+    tuvo::test::FakeProgram browser (home, "xdg-open");
+    const juce::String page = "https://site.example/pages/setup";
+
+    const struct
+    {
+        bool standalone;
+        std::optional<tuvo::ui::Daw> daw;
+        const char* anchor;
+    } cases[] = { { true, std::nullopt, "before-you-start" }, { false, std::nullopt, "before-you-start" },
+                  { false, tuvo::ui::Daw::abletonLive, "ableton" }, { false, tuvo::ui::Daw::logicPro, "logic" } };
+
+    for (const auto& c : cases)
+    {
+        tuvo::test::EditorOptions options;
+        options.standalone = c.standalone;
+        options.daw = c.daw;
+        EditorFixture f (options);
+        browser.log.deleteFile();
+        A::setupGuidesButton (f.ed()).onClick();
+        EXPECT_EQ (browser.arguments(), juce::StringArray (page + "#" + c.anchor));
+    }
+
+    // No browser to start: the status line says where the guides are.
+    home.set ("PATH", home.root.getFullPathName());
+    EditorFixture f;
+    A::setupGuidesButton (f.ed()).onClick();
+    f.tick();
+    EXPECT_EQ (A::statusLabel (f.ed()).getText(), "Couldn't open your browser. Setup guides: " + page);
+    EXPECT_EQ (A::noticeTicks (f.ed()), 149);
+}
+
 TEST (EditorFrame, FirstRunOpensThePanelOnce)
 {
     {
-        EditorFixture f ({ true, true });
+        EditorFixture f (tuvo::test::optionsFor (true, true));
         EXPECT_FALSE (A::audioMidiPanelOpen (f.ed()));
         f.tick();
         EXPECT_TRUE (A::audioMidiPanelOpen (f.ed()));
         EXPECT_TRUE (tuvo::ui::openUiPrefs()->getBoolValue (tuvo::ui::prefs::standaloneAudioDone));
     }
     {
-        EditorFixture f ({ false, true });
+        EditorFixture f (tuvo::test::optionsFor (false, true));
         f.tick();
         EXPECT_TRUE (A::onboardingPanelOpen (f.ed()));
         EXPECT_FALSE (A::audioMidiPanelOpen (f.ed()));
     }
     {
-        EditorFixture f ({ true, false });
+        EditorFixture f (tuvo::test::optionsFor (true, false));
         f.tick (3);
         EXPECT_FALSE (A::audioMidiPanelOpen (f.ed()));
     }

@@ -135,9 +135,7 @@ TEST (EditorPaint, AnIdleWindowRepaintsNothingAndATickOnlyWhatChanged)
 
 TEST (EditorPaint, PluginPathChipsAreWider)
 {
-    tuvo::test::EditorOptions options;
-    options.standalone = false;
-    EditorFixture f (options);
+    EditorFixture f (tuvo::test::optionsFor (false));
     f.tick();
     auto image = paintEditor (f.ed());
     keep (image, "plugin-idle");

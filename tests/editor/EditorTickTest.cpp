@@ -231,8 +231,7 @@ TEST (EditorTick, HeadphoneWarningEveryThirtyTicks)
 
     // Hosted as a plug-in the warning is never given.
     auto manager = tuvo::test::makeFakeDeviceManager ("MacBook Pro Speakers");
-    tuvo::test::EditorOptions hosted;
-    hosted.standalone = false;
+    auto hosted = tuvo::test::optionsFor (false);
     hosted.deviceManager = manager.get();
     EditorFixture f (hosted);
     f.tick (90);
