@@ -48,6 +48,15 @@ void fullPaint (benchmark::State& state)
     }
 }
 
+void idleTick (benchmark::State& state)
+{
+    EditorUnderTest e;
+    EditorAccess::tick (*e.editor, 100);
+
+    for (auto _ : state)
+        EditorAccess::tick (*e.editor);
+}
+
 void movingTick (benchmark::State& state)
 {
     EditorUnderTest e;
@@ -89,5 +98,6 @@ void movingTick (benchmark::State& state)
 void registerEditorBenchmarks()
 {
     benchmark::RegisterBenchmark ("editor/full_paint", fullPaint)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("editor/idle_tick", idleTick)->Unit (benchmark::kMicrosecond);
     benchmark::RegisterBenchmark ("editor/moving_meter_tick", movingTick)->Unit (benchmark::kMillisecond);
 }

@@ -307,11 +307,13 @@ void ChordwellPluginAudioProcessorEditor::layOutPanel (juce::Component* panel)
 //==============================================================================
 void ChordwellPluginAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    // A tick mostly repaints small areas (a meter, a chip): every layer below is drawn
+    // only where the area to repaint reaches it.
     const int W = getWidth();
 
     g.fillAll (colour::bg);
 
-    if (logo.isValid())
+    if (logo.isValid() && g.clipRegionIntersects (layout::logoSquare()))
     {
         const auto square = layout::logoSquare().toFloat();
         const float s = juce::jmax (square.getWidth() / (float) logo.getWidth(), square.getHeight() / (float) logo.getHeight());
@@ -327,29 +329,49 @@ void ChordwellPluginAudioProcessorEditor::paint (juce::Graphics& g)
     const bool pulse = midiPulseTicks > 0;
     int index = 0;
     for (const auto& chip : { tuvo::ui::midiChip (status, pulse), tuvo::ui::audioChip (status), tuvo::ui::harmonyChip (status) })
-        drawChip (g, layout::chip (W, standalone, index++), chip.title, chip.value, chip.colour, chip.active, chip.pulse);
-
-    for (int i = 0; i < 4; ++i)
     {
-        const auto& card = voices[(size_t) i];
-        const auto area = (card.flashTicks > 0 ? layout::cardFlashBackground (W, i) : layout::cardBackground (W, i)).toFloat();
-
-        g.setColour (card.flashTicks > 0 ? colour::card.brighter (0.12f) : colour::card);
-        g.fillRoundedRectangle (area, 12.0f);
-        g.setColour (card.live ? colour::lime : colour::border);
-        g.drawRoundedRectangle (area.getX() + 0.5f, area.getY() + 0.5f, juce::jmax (0.0f, area.getWidth() - 1.0f),
-                                juce::jmax (0.0f, area.getHeight() - 1.0f), 12.0f, 1.0f);
-
-        const juce::Rectangle<float> badge (area.getX() + 10.0f, area.getY() + 10.0f, 18.0f, 18.0f);
-        g.setColour (card.live ? colour::lime : colour::panel);
-        g.fillRoundedRectangle (badge, 6.0f);
-        g.setColour (card.live ? colour::bg : colour::textMuted);
-        g.setFont (outfit (font::semiBold, 10.0f, 0.8f));
-        g.drawText (juce::String::charToString ((juce::juce_wchar) ('A' + i)),
-                    juce::Rectangle<int> ((int) area.getX() + 10, (int) area.getY() + 10, 18, 18), juce::Justification::centred);
+        const auto area = layout::chip (W, standalone, index++);
+        if (g.clipRegionIntersects (area))
+            drawChip (g, area, chip.title, chip.value, chip.colour, chip.active, chip.pulse);
     }
 
+    for (int i = 0; i < 4; ++i)
+        if (g.clipRegionIntersects (layout::cardArea (W, i)))
+            paintCardBackground (g, i);
+
+    if (g.clipRegionIntersects (layout::statusBar (W)))
+        paintStatusBar (g);
+
+    g.setColour (colour::border);
+    g.fillRect (layout::footerDivider (W));
+}
+
+void ChordwellPluginAudioProcessorEditor::paintCardBackground (juce::Graphics& g, int i) const
+{
+    const int W = getWidth();
+    const auto& card = voices[(size_t) i];
+    const auto area = (card.flashTicks > 0 ? layout::cardFlashBackground (W, i) : layout::cardBackground (W, i)).toFloat();
+
+    g.setColour (card.flashTicks > 0 ? colour::card.brighter (0.12f) : colour::card);
+    g.fillRoundedRectangle (area, 12.0f);
+    g.setColour (card.live ? colour::lime : colour::border);
+    g.drawRoundedRectangle (area.getX() + 0.5f, area.getY() + 0.5f, juce::jmax (0.0f, area.getWidth() - 1.0f),
+                            juce::jmax (0.0f, area.getHeight() - 1.0f), 12.0f, 1.0f);
+
+    const juce::Rectangle<float> badge (area.getX() + 10.0f, area.getY() + 10.0f, 18.0f, 18.0f);
+    g.setColour (card.live ? colour::lime : colour::panel);
+    g.fillRoundedRectangle (badge, 6.0f);
+    g.setColour (card.live ? colour::bg : colour::textMuted);
+    g.setFont (outfit (font::semiBold, 10.0f, 0.8f));
+    g.drawText (juce::String::charToString ((juce::juce_wchar) ('A' + i)),
+                juce::Rectangle<int> ((int) area.getX() + 10, (int) area.getY() + 10, 18, 18), juce::Justification::centred);
+}
+
+void ChordwellPluginAudioProcessorEditor::paintStatusBar (juce::Graphics& g) const
+{
+    const int W = getWidth();
     const bool armed = processor.getLearnEngine().isArmed();
+
     g.setColour (colour::panel);
     g.fillRoundedRectangle (layout::statusBar (W).toFloat(), 6.0f);
     g.setColour (armed ? colour::lime : colour::border);
@@ -365,9 +387,6 @@ void ChordwellPluginAudioProcessorEditor::paint (juce::Graphics& g)
         g.setColour (colour::border);
         g.drawEllipse (32.5f, 410.5f, 7.0f, 7.0f, 1.5f);
     }
-
-    g.setColour (colour::border);
-    g.fillRect (layout::footerDivider (W));
 }
 
 void ChordwellPluginAudioProcessorEditor::drawChip (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& title,

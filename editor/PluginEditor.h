@@ -92,6 +92,8 @@ private:
     void toggleRecording();
     void updateSpeakerWarning();
     bool tapgridControllerOverridden() const;
+    void paintCardBackground (juce::Graphics& g, int index) const;
+    void paintStatusBar (juce::Graphics& g) const;
     void drawChip (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& title, const juce::String& value,
                    juce::Colour colour, bool active, bool pulse) const;
     void repaintMidiChip();
