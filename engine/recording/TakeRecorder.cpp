@@ -62,11 +62,13 @@ juce::File TakeRecorder::startTake (double processorSampleRate, int channels)
     stream.release(); // the WAV writer owns it now
 
     auto threaded = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (wavWriter.release(), writerThread, bufferSamples);
+    std::vector<const float*> pointers ((size_t) channels);
 
     {
         const juce::SpinLock::ScopedLockType lock (writerLock);
         writer = std::move (threaded);
         numChannels = channels;
+        channelPointers.swap (pointers);
         samplesWritten = 0;
         sampleRate = processorSampleRate;
     }
@@ -104,11 +106,15 @@ void TakeRecorder::pushBlock (const juce::AudioBuffer<float>& buffer) noexcept
         return;
 
     const int numSamples = buffer.getNumSamples();
+    const int blockChannels = buffer.getNumChannels();
 
-    if (numChannels < 1 || buffer.getNumChannels() < numChannels || numSamples < 1)
+    if (numChannels < 1 || blockChannels < 1 || numSamples < 1)
         return;
 
-    if (writer->write (buffer.getArrayOfReadPointers(), numSamples))
+    for (int channel = 0; channel < numChannels; ++channel)
+        channelPointers[(size_t) channel] = buffer.getReadPointer (std::min (channel, blockChannels - 1));
+
+    if (writer->write (channelPointers.data(), numSamples))
         samplesWritten += numSamples;
 }
 } // namespace tuvo

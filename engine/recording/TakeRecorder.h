@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace tuvo
 {
@@ -51,8 +52,10 @@ public:
 
     //==============================================================================
     /** Hands a processed block to the open take, if any, without waiting: when the lock
-        is held or the buffer lacks room the block is dropped and not counted. The block
-        must have at least as many channels as the take. Audio thread. */
+        is held or the buffer lacks room the block is dropped and not counted. A block
+        with fewer channels than the take (the device's outputs changed mid-take, as
+        JACK does when ports are connected) fills the take's further channels with its
+        last one. Audio thread. */
     void pushBlock (const juce::AudioBuffer<float>& buffer) noexcept;
 
 private:
@@ -63,6 +66,7 @@ private:
     juce::SpinLock writerLock;
     std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> writer;
     int numChannels = 0;
+    std::vector<const float*> channelPointers; // one per take channel, for pushBlock
     double sampleRate = 0.0;
     std::atomic<juce::int64> samplesWritten { 0 };
     juce::String currentFile;

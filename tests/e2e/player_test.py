@@ -31,7 +31,7 @@ import wave
 import numpy as np
 
 from jack_session import play_and_record, tone_amplitude
-from servers import PrivateDisplay, PrivateJack, wait_until
+from servers import DisplayAndJackTestCase, wait_until
 
 APP = None
 SHOTS = None
@@ -59,22 +59,8 @@ def read_wav(path):
     return (values.reshape(-1, channels)[:, 0] / float(1 << 23)).astype(np.float32)
 
 
-class PlayerTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = PrivateDisplay()
-        cls.jack = PrivateJack("chordwell_player")
-        try:
-            cls.display.start()
-            cls.jack.start()
-        except Exception:
-            cls.tearDownClass()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.jack.stop()
-        cls.display.stop()
+class PlayerTest(DisplayAndJackTestCase):
+    jack_prefix = "chordwell_player"
 
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="chordwell-player-")
@@ -176,7 +162,7 @@ class PlayerTest(unittest.TestCase):
         take = read_wav(takes[0])
         # The tone's stretch in the take: where the take is loud.
         loud = np.flatnonzero(np.abs(take) > 0.05)
-        self.assertGreater(len(loud), RATE)
+        self.assertGreater(len(loud), RATE, f"take of {len(take)} samples, peak {np.abs(take).max(initial=0):.3f}")
         section = take[loud[0]:loud[-1]]
         in_take, on_jack = self.partials(section), self.partials(heard)
         for name in in_take:

@@ -220,6 +220,32 @@ TEST (TakeRecorder, ElapsedTimeCountsWholeSecondsOfAcceptedSamples)
     recorder.stopTake();
 }
 
+TEST (TakeRecorder, BlocksKeepBeingRecordedWhenTheOutputsChangeMidTake)
+{
+    // JACK makes the device's channels follow the connected ports, so a stereo take may
+    // be handed mono blocks (and back): the missing channels repeat the last one.
+    TakesFolder takes;
+    TakeRecorder recorder (takes.folder);
+    const auto file = recorder.startTake (48000.0, 2);
+
+    juce::AudioBuffer<float> stereo (2, 100), mono (1, 100);
+    fillCountingBlock (stereo, 0);
+    fillCountingBlock (mono, 1);
+    recorder.pushBlock (stereo);
+    recorder.pushBlock (mono);
+    fillCountingBlock (stereo, 2);
+    recorder.pushBlock (stereo);
+    EXPECT_EQ (recorder.getSamplesWritten(), 300);
+    recorder.stopTake();
+
+    const auto take = readTake (file);
+    ASSERT_EQ (take.channels, 2);
+    ASSERT_EQ (take.audio.getNumSamples(), 300);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 300; ++i)
+            ASSERT_EQ (countOf (take.audio.getSample (c, i)), i) << "channel " << c << ", sample " << i;
+}
+
 TEST (TakeRecorder, AFullBufferDropsBlocksWithoutBlocking)
 {
     TakesFolder takes;
