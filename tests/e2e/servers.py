@@ -4,6 +4,7 @@ backend) under names no other run uses, always stopped afterwards."""
 import os
 import subprocess
 import time
+import unittest
 
 from Xlib import X, Xatom, display as xdisplay, error as xerror
 from Xlib.protocol import event as xevent
@@ -187,3 +188,26 @@ class PrivateJack:
                         os.remove(os.path.join(shm, entry))
                     except OSError:
                         pass
+
+
+class DisplayAndJackTestCase(unittest.TestCase):
+    """Tests that share one private display and JACK server, started before the first
+    test of the class and stopped after the last."""
+
+    jack_prefix = "chordwell_e2e"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = PrivateDisplay()
+        cls.jack = PrivateJack(cls.jack_prefix)
+        try:
+            cls.display.start()
+            cls.jack.start()
+        except Exception:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.jack.stop()
+        cls.display.stop()

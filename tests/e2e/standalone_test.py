@@ -28,7 +28,7 @@ import xml.etree.ElementTree as ET
 from Xlib import X, error as xerror
 
 from juce_state import juce_base64_decode, state_block
-from servers import SCREEN_H, SCREEN_W, PrivateDisplay, PrivateJack, wait_until
+from servers import SCREEN_H, SCREEN_W, DisplayAndJackTestCase, wait_until
 
 APP = None
 WINDOW_TITLE = "Chordwell"
@@ -50,23 +50,7 @@ def saved_parameters(settings):
     return {p.get("id"): float(p.get("value")) for p in root.iter("PARAM") if p.get("value") is not None}
 
 
-class StandaloneAppTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = PrivateDisplay()
-        cls.jack = PrivateJack()
-        try:
-            cls.display.start()
-            cls.jack.start()
-        except Exception:
-            cls.tearDownClass()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.jack.stop()
-        cls.display.stop()
-
+class StandaloneAppTest(DisplayAndJackTestCase):
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="chordwell-e2e-")
         self.config = os.path.join(self.home, "config")
