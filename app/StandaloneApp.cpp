@@ -97,13 +97,20 @@ void StandaloneApp::initialise (const juce::String&)
 
     // Editors reach the device manager (headphone warning, audio/MIDI panel) through
     // the window, which exists only while the app runs.
-    ui::EditorEnvironment::setStandaloneDeviceManagerLookup ([this]() -> juce::AudioDeviceManager*
-    {
-        if (mainWindow != nullptr)
-            if (auto* holder = mainWindow->getPluginHolder())
-                return &holder->deviceManager;
-        return nullptr;
-    });
+    ui::EditorEnvironment::setStandaloneDevices (
+        [this]() -> juce::AudioDeviceManager*
+        {
+            if (mainWindow != nullptr)
+                if (auto* holder = mainWindow->getPluginHolder())
+                    return &holder->deviceManager;
+            return nullptr;
+        },
+        [this]
+        {
+            if (mainWindow != nullptr)
+                if (auto* holder = mainWindow->getPluginHolder())
+                    holder->saveAudioDeviceState();
+        });
 
     // The window builds the standalone holder: it creates the processor, opens the
     // devices (or the saved "audioSetup"), restores "filterState", starts audio and
@@ -155,7 +162,7 @@ void StandaloneApp::systemRequestedQuit()
 void StandaloneApp::shutdown()
 {
     mainWindow = nullptr;
-    ui::EditorEnvironment::setStandaloneDeviceManagerLookup (nullptr);
+    ui::EditorEnvironment::setStandaloneDevices ({}, {});
     appProperties.saveIfNeeded();
     instance = nullptr;
 }

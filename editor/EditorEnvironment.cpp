@@ -4,10 +4,16 @@ namespace tuvo::ui
 {
 namespace
 {
-std::function<juce::AudioDeviceManager*()>& standaloneLookup()
+struct StandaloneDevices
 {
-    static std::function<juce::AudioDeviceManager*()> lookup;
-    return lookup;
+    std::function<juce::AudioDeviceManager*()> lookup;
+    std::function<void()> save;
+};
+
+StandaloneDevices& standaloneDevices()
+{
+    static StandaloneDevices devices;
+    return devices;
 }
 } // namespace
 
@@ -17,16 +23,27 @@ EditorEnvironment EditorEnvironment::detect (const juce::AudioProcessor& process
     environment.standalone = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
 
     if (environment.standalone)
-        environment.deviceManager = [] { return standaloneLookup() ? standaloneLookup()() : nullptr; };
+    {
+        environment.deviceManager = []
+        {
+            const auto& lookup = standaloneDevices().lookup;
+            return lookup ? lookup() : nullptr;
+        };
+        environment.saveDeviceState = []
+        {
+            if (const auto& save = standaloneDevices().save)
+                save();
+        };
+    }
     else
         environment.daw = dawOf (juce::PluginHostType().type);
 
     return environment;
 }
 
-void EditorEnvironment::setStandaloneDeviceManagerLookup (std::function<juce::AudioDeviceManager*()> lookup)
+void EditorEnvironment::setStandaloneDevices (std::function<juce::AudioDeviceManager*()> lookup, std::function<void()> save)
 {
-    standaloneLookup() = std::move (lookup);
+    standaloneDevices() = { std::move (lookup), std::move (save) };
 }
 
 std::optional<Daw> dawOf (juce::PluginHostType::HostType hostType)

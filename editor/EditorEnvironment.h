@@ -22,13 +22,16 @@ struct EditorEnvironment
     std::optional<Daw> daw;
     /** The standalone app's device manager, or null (no app, or not yet running). */
     std::function<juce::AudioDeviceManager*()> deviceManager;
+    /** Stores the device manager's state in the app's settings (standalone only). */
+    std::function<void()> saveDeviceState;
 
     /** Where this processor runs, as JUCE reports it. Message thread. */
     static EditorEnvironment detect (const juce::AudioProcessor& processor);
 
-    /** The standalone app tells editors how to reach its device manager; it clears the
-        lookup (nullptr) before its window goes. Message thread. */
-    static void setStandaloneDeviceManagerLookup (std::function<juce::AudioDeviceManager*()> lookup);
+    /** How editors reach the standalone app's audio devices: its device manager (or
+        null) and a way to save the manager's state. The app sets them while it runs and
+        clears them (empty functions) before its window goes. Message thread. */
+    static void setStandaloneDevices (std::function<juce::AudioDeviceManager*()> lookup, std::function<void()> save);
 };
 
 /** The workstation a JUCE host type names: Ableton Live (6 to 11, or any other Live),

@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "Layout.h"
+#include "panels/MappingsPanel.h"
 #include "status/StatusText.h"
 #include "theme/Theme.h"
 
@@ -302,6 +303,17 @@ void ChordwellPluginAudioProcessorEditor::layOutPanel (juce::Component* panel)
 {
     if (panel != nullptr)
         panel->setBounds (layout::panel (getWidth()));
+}
+
+void ChordwellPluginAudioProcessorEditor::showPanel (juce::Component& panel)
+{
+    addAndMakeVisible (panel);
+    layOutPanel (&panel);
+
+    // A panel reaches down over the status bar; its buttons stay in reach ("Back" among
+    // them), in front of the panel.
+    for (auto* button : { &keysButton, &learnButton, &mapsButton, &resetButton })
+        button->toFront (false);
 }
 
 //==============================================================================
@@ -737,11 +749,10 @@ void ChordwellPluginAudioProcessorEditor::openOnboarding()
     if (mappingsPanel != nullptr)
         closeMappingsPanel();
 
-    onboardingPanel = std::make_unique<tuvo::ui::OnboardingPanel>();
+    onboardingPanel = std::make_unique<tuvo::ui::OnboardingPanel> (environment.daw);
     onboardingPanel->onDone = [this] { closeOnboarding(); };
     onboardingPanel->onOpenGuides = [this] (tuvo::ui::Daw daw) { openSetupGuides (daw); };
-    addAndMakeVisible (*onboardingPanel);
-    layOutPanel (onboardingPanel.get());
+    showPanel (*onboardingPanel);
     onboardingPanel->setStatus (status);
     setButtonText (setupButton, "Back");
 }
@@ -769,20 +780,36 @@ void ChordwellPluginAudioProcessorEditor::showAudioSettings()
         return;
     }
 
+    auto* manager = environment.deviceManager ? environment.deviceManager() : nullptr;
+    if (manager == nullptr)
+        return;
+
+    if (onboardingPanel != nullptr)
+        closeOnboarding();
     if (mappingsPanel != nullptr)
         closeMappingsPanel();
-    onboardingPanel.reset();
 
-    audioMidiPanel = std::make_unique<tuvo::ui::AudioMidiPanel> (environment.deviceManager ? environment.deviceManager() : nullptr);
-    addAndMakeVisible (*audioMidiPanel);
-    layOutPanel (audioMidiPanel.get());
+    audioMidiPanel = std::make_unique<tuvo::ui::AudioMidiPanel> (*manager);
+    audioMidiPanel->onClose = [this] { closeAudioSettings(); };
+    audioMidiPanel->onDeviceStateChanged = [this]
+    {
+        if (environment.saveDeviceState)
+            environment.saveDeviceState();
+    };
+    showPanel (*audioMidiPanel);
     setButtonText (setupButton, "Back");
 }
 
 void ChordwellPluginAudioProcessorEditor::closeAudioSettings()
 {
-    audioMidiPanel.reset();
-    setButtonText (setupButton, isStandalone() ? "Audio & MIDI" : "Setup");
+    // Done may be what called us: the panel goes once the click is over.
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<ChordwellPluginAudioProcessorEditor> (this)]
+    {
+        if (safeThis == nullptr)
+            return;
+        safeThis->audioMidiPanel.reset();
+        setButtonText (safeThis->setupButton, "Audio & MIDI");
+    });
 }
 
 void ChordwellPluginAudioProcessorEditor::toggleMappingsPanel()
@@ -794,21 +821,24 @@ void ChordwellPluginAudioProcessorEditor::toggleMappingsPanel()
     }
 
     if (onboardingPanel != nullptr)
-    {
-        onboardingPanel.reset();
-        setButtonText (setupButton, "Setup");
-    }
+        closeOnboarding();
 
-    mappingsPanel = std::make_unique<tuvo::ui::MappingsPanel> (processor.getLearnEngine());
-    addAndMakeVisible (*mappingsPanel);
-    layOutPanel (mappingsPanel.get());
+    mappingsPanel = std::make_unique<MappingsPanel> (*this);
+    showPanel (*mappingsPanel);
+    mappingsPanel->refresh();
     setButtonText (mapsButton, "Back");
 }
 
 void ChordwellPluginAudioProcessorEditor::closeMappingsPanel()
 {
-    mappingsPanel.reset();
-    setButtonText (mapsButton, "Maps");
+    // The panel's own Close button may be what called us: it goes once the click is over.
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<ChordwellPluginAudioProcessorEditor> (this)]
+    {
+        if (safeThis == nullptr)
+            return;
+        safeThis->mappingsPanel.reset();
+        setButtonText (safeThis->mapsButton, "Maps");
+    });
 }
 
 void ChordwellPluginAudioProcessorEditor::resetLearnedMappings()

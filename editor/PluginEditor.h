@@ -4,7 +4,6 @@
 #include "cards/LevelBar.h"
 #include "cards/VoiceCard.h"
 #include "panels/AudioMidiPanel.h"
-#include "panels/MappingsPanel.h"
 #include "panels/OnboardingPanel.h"
 #include "status/StatusSnapshot.h"
 #include "theme/TuvoLookAndFeel.h"
@@ -62,15 +61,23 @@ public:
     /** Opens the setup-guide page in the browser at the workstation's chapter, or at
         "before you start" without one; a notice says so when no browser opens. */
     void openSetupGuides (std::optional<tuvo::ui::Daw> daw);
+    /** Opens the setup guide (hosted), unless it is open. */
     void openOnboarding();
+    /** Records that the setup guide was seen and closes it once the current event is over. */
     void closeOnboarding();
-    /** Opens the audio/MIDI panel, or closes it when open. */
+    /** Opens the audio/MIDI panel, or closes it when open (standalone app only). */
     void showAudioSettings();
+    /** Closes the audio/MIDI panel once the current event is over. */
     void closeAudioSettings();
+    /** Opens the mappings panel, or closes it when open. */
     void toggleMappingsPanel();
+    /** Closes the mappings panel once the current event is over. */
     void closeMappingsPanel();
     /** Clears every learned mapping (and disarms learning), writes the shared file. */
     void resetLearnedMappings();
+
+    /** The learned mappings panel (Maps). */
+    class MappingsPanel;
 
     /** Shows a text in the status line for 150 ticks (about 5 s). */
     void showNotice (const juce::String& text);
@@ -98,6 +105,7 @@ private:
                    juce::Colour colour, bool active, bool pulse) const;
     void repaintMidiChip();
     void layOutPanel (juce::Component* panel);
+    void showPanel (juce::Component& panel);
     bool isStandalone() const noexcept { return environment.standalone; }
 
     ChordwellPluginAudioProcessor& processor;
@@ -148,7 +156,7 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> inputGainAttachment, outputGainAttachment;
     juce::Label versionLabel;
     juce::TextButton updateButton { "Update available" };
-    std::unique_ptr<tuvo::ui::MappingsPanel> mappingsPanel;
+    std::unique_ptr<MappingsPanel> mappingsPanel;
     int lastLearnRevision = 0;
 
     // The voices' raw parameter values, looked up once.

@@ -5,25 +5,302 @@
 
 namespace tuvo::ui
 {
-AudioMidiPanel::AudioMidiPanel (juce::AudioDeviceManager* manager) : deviceManager (manager)
+namespace
+{
+namespace colour = theme::colour;
+namespace font = theme::font;
+
+constexpr int midiPollMs = 1500;
+
+/** The index of the lowest set bit, or -1 when none is set. */
+int firstActive (const juce::BigInteger& channels)
+{
+    return channels.findNextSetBit (0);
+}
+} // namespace
+
+juce::String bufferSizeText (int samples, double sampleRate)
+{
+    const double ms = sampleRate > 0.0 ? samples * 1000.0 / sampleRate : 0.0;
+    return juce::String (samples) + " samples  (" + juce::String (ms, 1) + " ms)";
+}
+
+juce::StringArray outputPairNames (const juce::StringArray& channelNames)
+{
+    juce::StringArray pairs;
+
+    for (int k = 0; k < channelNames.size(); k += 2)
+        pairs.add (k + 1 < channelNames.size() ? channelNames[k] + " + " + channelNames[k + 1] : channelNames[k]);
+
+    return pairs;
+}
+
+//==============================================================================
+AudioMidiPanel::AudioMidiPanel (juce::AudioDeviceManager& manager) : deviceManager (manager)
 {
     setOpaque (false);
+
+    for (auto* box : { &inputDeviceBox, &inputChannelBox, &outputDeviceBox, &outputChannelBox, &bufferSizeBox })
+    {
+        box->setColour (juce::ComboBox::backgroundColourId, colour::card);
+        box->setColour (juce::ComboBox::textColourId, colour::text);
+        box->setColour (juce::ComboBox::outlineColourId, colour::border);
+        box->setColour (juce::ComboBox::arrowColourId, colour::lime);
+        box->setColour (juce::ComboBox::focusedOutlineColourId, colour::lime);
+        addAndMakeVisible (*box);
+    }
+
+    inputDeviceBox.onChange = [this] { applyDevice (true); };
+    inputChannelBox.onChange = [this] { applyChannels(); };
+    outputDeviceBox.onChange = [this] { applyDevice (false); };
+    outputChannelBox.onChange = [this] { applyChannels(); };
+    bufferSizeBox.onChange = [this] { applyBufferSize(); };
+
+    doneButton.getProperties().set ("tuvoStyle", 1);
+    doneButton.onClick = [this] { if (onClose) onClose(); };
+    addAndMakeVisible (doneButton);
+
+    deviceManager.addChangeListener (this);
+    refresh();
+    startTimer (midiPollMs);
+}
+
+AudioMidiPanel::~AudioMidiPanel()
+{
+    deviceManager.removeChangeListener (this);
+}
+
+//==============================================================================
+void AudioMidiPanel::refresh()
+{
+    juce::AudioIODeviceType* type = nullptr;
+    const auto& types = deviceManager.getAvailableDeviceTypes();
+
+    for (auto* candidate : types)
+        if (candidate->getTypeName() == deviceManager.getCurrentAudioDeviceType())
+            type = candidate;
+
+    if (type == nullptr && ! types.isEmpty())
+        type = types.getFirst();
+
+    const auto setup = deviceManager.getAudioDeviceSetup();
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    if (type != nullptr)
+    {
+        const auto fill = [] (juce::ComboBox& box, const juce::StringArray& names, const juce::String& current)
+        {
+            box.clear (juce::dontSendNotification);
+            for (int i = 0; i < names.size(); ++i)
+                if (names[i].isNotEmpty())
+                    box.addItem (names[i], i + 1);
+            box.setSelectedItemIndex (juce::jmax (names.indexOf (current), 0), juce::dontSendNotification);
+        };
+
+        fill (inputDeviceBox, type->getDeviceNames (true), setup.inputDeviceName);
+        fill (outputDeviceBox, type->getDeviceNames (false), setup.outputDeviceName);
+    }
+
+    for (auto* box : { &inputChannelBox, &outputChannelBox, &bufferSizeBox })
+        box->clear (juce::dontSendNotification);
+
+    if (device != nullptr)
+    {
+        const auto inputs = device->getInputChannelNames();
+        for (int i = 0; i < inputs.size(); ++i)
+            if (inputs[i].isNotEmpty())
+                inputChannelBox.addItem (inputs[i], i + 1);
+        inputChannelBox.setSelectedItemIndex (juce::jmax (firstActive (device->getActiveInputChannels()), 0),
+                                              juce::dontSendNotification);
+
+        const auto pairs = outputPairNames (device->getOutputChannelNames());
+        for (int p = 0; p < pairs.size(); ++p)
+            if (pairs[p].isNotEmpty())
+                outputChannelBox.addItem (pairs[p], p + 1);
+        outputChannelBox.setSelectedItemIndex (juce::jmax (firstActive (device->getActiveOutputChannels()), 0) / 2,
+                                               juce::dontSendNotification);
+
+        const double rate = device->getCurrentSampleRate();
+        for (const int size : device->getAvailableBufferSizes())
+            if (size != 0)
+                bufferSizeBox.addItem (bufferSizeText (size, rate), size);
+        bufferSizeBox.setSelectedId (device->getCurrentBufferSizeSamples(), juce::dontSendNotification);
+
+        bufferSizeBox.setTooltip ("Lower is faster. If you hear crackles, pick a bigger number.");
+    }
+
+    rebuildMidiToggles();
+    resized();
+    repaint();
+}
+
+void AudioMidiPanel::applyDevice (bool input)
+{
+    auto setup = deviceManager.getAudioDeviceSetup();
+
+    if (input)
+        setup.inputDeviceName = inputDeviceBox.getText();
+    else
+        setup.outputDeviceName = outputDeviceBox.getText();
+
+    // A new device starts on its own default channels.
+    setup.useDefaultInputChannels = true;
+    setup.useDefaultOutputChannels = true;
+    commit (setup);
+}
+
+void AudioMidiPanel::applyChannels()
+{
+    auto setup = deviceManager.getAudioDeviceSetup();
+
+    setup.useDefaultInputChannels = false;
+    setup.inputChannels.clear();
+    setup.inputChannels.setBit (juce::jmax (inputChannelBox.getSelectedItemIndex(), 0));
+
+    setup.useDefaultOutputChannels = false;
+    setup.outputChannels.clear();
+    const int pair = outputChannelBox.getSelectedItemIndex();
+    const int first = pair < 1 ? 0 : 2 * pair;
+    setup.outputChannels.setBit (first);
+
+    if (auto* device = deviceManager.getCurrentAudioDevice())
+        if (first + 1 < device->getOutputChannelNames().size())
+            setup.outputChannels.setBit (first + 1);
+
+    commit (setup);
+}
+
+void AudioMidiPanel::applyBufferSize()
+{
+    auto setup = deviceManager.getAudioDeviceSetup();
+    setup.bufferSize = bufferSizeBox.getSelectedId();
+    commit (setup);
+}
+
+void AudioMidiPanel::commit (const juce::AudioDeviceManager::AudioDeviceSetup& setup)
+{
+    const auto previous = deviceManager.getAudioDeviceSetup();
+    const bool previousWasOpen = deviceManager.getCurrentAudioDevice() != nullptr;
+    const auto error = deviceManager.setAudioDeviceSetup (setup, true);
+
+    if (error.isNotEmpty())
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Audio device", error);
+
+        // The manager drops a device it could not open; the setup that played before
+        // comes back, rather than silence that choosing the device again would repeat.
+        if (previousWasOpen && deviceManager.getCurrentAudioDevice() == nullptr)
+            deviceManager.setAudioDeviceSetup (previous, true);
+    }
+
+    // Saved whether or not the manager took it: what is kept is what is in force.
+    if (onDeviceStateChanged)
+        onDeviceStateChanged();
+
+    refresh();
+}
+
+void AudioMidiPanel::rebuildMidiToggles()
+{
+    const auto devices = juce::MidiInput::getAvailableDevices();
+
+    knownMidiIds.clear();
+    while (! midiToggles.isEmpty())
+        midiToggles.removeLast();
+
+    for (const auto& device : devices)
+    {
+        auto* toggle = midiToggles.add (new juce::ToggleButton (device.name));
+        // An enabled input shows its name with "ON", not the voices' "MUTED".
+        toggle->getProperties().set ("tuvoOnText", juce::String::fromUTF8 ("ON \xc2\xb7 ") + device.name.toUpperCase());
+        toggle->setToggleState (deviceManager.isMidiInputDeviceEnabled (device.identifier), juce::dontSendNotification);
+        toggle->onClick = [this, toggle, identifier = device.identifier]
+        {
+            deviceManager.setMidiInputDeviceEnabled (identifier, toggle->getToggleState());
+            if (onDeviceStateChanged)
+                onDeviceStateChanged();
+        };
+        addAndMakeVisible (toggle);
+        knownMidiIds.add (device.identifier);
+    }
+}
+
+void AudioMidiPanel::timerCallback()
+{
+    const auto devices = juce::MidiInput::getAvailableDevices();
+    bool changed = devices.size() != knownMidiIds.size();
+
+    for (int i = 0; ! changed && i < devices.size(); ++i)
+        changed = devices[i].identifier != knownMidiIds[i];
+
+    if (changed)
+    {
+        rebuildMidiToggles();
+        resized();
+        repaint();
+    }
+}
+
+void AudioMidiPanel::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    refresh();
+}
+
+//==============================================================================
+void AudioMidiPanel::resized()
+{
+    const int w = getWidth();
+    doneButton.setBounds (w - 96, 14, 80, 28);
+
+    rowLabels.clear();
+    const int comboWidth = w - 376;
+    int y = 60;
+    const std::pair<const char*, juce::ComboBox*> rows[] = { { "INPUT DEVICE", &inputDeviceBox },
+                                                             { "INPUT", &inputChannelBox },
+                                                             { "OUTPUT DEVICE", &outputDeviceBox },
+                                                             { "OUTPUT", &outputChannelBox },
+                                                             { "BUFFER", &bufferSizeBox } };
+    for (const auto& [text, box] : rows)
+    {
+        rowLabels.push_back ({ text, { 16, y, 92, 28 } });
+        box->setBounds (108, y, comboWidth, 28);
+        y += 40;
+    }
+
+    for (int i = 0; i < midiToggles.size(); ++i)
+        midiToggles[i]->setBounds (w - 228, 84 + 26 * i, 204, 24);
 }
 
 void AudioMidiPanel::paint (juce::Graphics& g)
 {
-    namespace colour = theme::colour;
-    paintPanelFrame (g, getLocalBounds(), "AUDIO & MIDI");
+    const int w = getWidth(), h = getHeight();
+    paintPanelFrame (g, getLocalBounds());
 
-    juce::String line = "No audio device is open.";
-    if (deviceManager != nullptr)
-        if (auto* device = deviceManager->getCurrentAudioDevice())
-            line = "Audio device: " + device->getName() + "  (" + device->getTypeName() + ", "
-                   + juce::String (juce::roundToInt (device->getCurrentSampleRate())) + " Hz, "
-                   + juce::String (device->getCurrentBufferSizeSamples()) + " samples)";
+    g.setColour (colour::text);
+    g.setFont (font::outfit (font::bold, 16.0f, 0.0f));
+    g.drawText ("Audio & MIDI", 16, 12, 300, 22, juce::Justification::centredLeft, true);
 
-    g.setColour (colour::textBody);
-    g.setFont (theme::font::outfit (theme::font::regular, 12.0f, 0.0f));
-    g.drawText (line, 16, 40, getWidth() - 32, 18, juce::Justification::centredLeft, true);
+    g.setColour (colour::textMuted);
+    g.setFont (font::outfit (font::regular, 10.5f, 0.0f));
+    g.drawText ("Changes apply straight away and are remembered.", 16, 34, 340, 14, juce::Justification::centredLeft, false);
+
+    g.setFont (font::outfit (font::semiBold, 10.0f, 0.8f));
+    for (const auto& label : rowLabels)
+        g.drawText (label.text, label.area, juce::Justification::centredLeft, false);
+
+    g.setColour (colour::panel);
+    g.fillRoundedRectangle ((float) (w - 236), 56.0f, 220.0f, (float) (h - 72), 6.0f);
+
+    g.setColour (colour::textMuted);
+    g.setFont (font::outfit (font::semiBold, 10.0f, 0.8f));
+    g.drawText ("MIDI IN", w - 224, 64, 196, 14, juce::Justification::centredLeft, false);
+
+    if (midiToggles.isEmpty())
+    {
+        g.setColour (colour::amber);
+        g.setFont (font::outfit (font::regular, 11.5f, 0.0f));
+        g.drawFittedText ("No MIDI devices found. Plug one in.", juce::Rectangle<int> (w - 224, 86, 196, 32),
+                          juce::Justification::topLeft, 2);
+    }
 }
 } // namespace tuvo::ui

@@ -3,22 +3,78 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <vector>
+
+namespace tuvo::test
+{
+struct EditorAccess;
+}
+
 namespace tuvo::ui
 {
-/*  The standalone app's audio and MIDI settings, inside the window: the device in
-    use, shown over the voice cards. Message thread.
+/*  The standalone app's audio and MIDI settings inside the window: input device and
+    channel, output device and pair, buffer size, and a switch per MIDI input. Every
+    choice goes to the device manager at once (no Apply); a refused one shows the
+    manager's message in an "Audio device" alert, and the boxes then show what is in
+    force. The device manager's broadcasts refresh the boxes; MIDI inputs are looked for
+    every 1500 ms. Message thread.
 */
-class AudioMidiPanel final : public juce::Component
+class AudioMidiPanel final : public juce::Component,
+                             public juce::ChangeListener,
+                             private juce::Timer
 {
 public:
-    /** `deviceManager` may be null (no device manager reachable). */
-    explicit AudioMidiPanel (juce::AudioDeviceManager* deviceManager);
+    /** A row label of the settings: its text and where it is drawn. */
+    struct RowLabel
+    {
+        juce::String text;
+        juce::Rectangle<int> area;
+    };
+
+    explicit AudioMidiPanel (juce::AudioDeviceManager& deviceManager);
+    ~AudioMidiPanel() override;
+
+    /** Run by the Done button. */
+    std::function<void()> onClose;
+    /** Run after every device change applied and every MIDI input switched. */
+    std::function<void()> onDeviceStateChanged;
+
+    /** Reads the device manager into every control and lays them out. */
+    void refresh();
+    /** Applies the device chosen in the input (true) or output device box. */
+    void applyDevice (bool input);
+    /** Applies the chosen input channel and output pair. */
+    void applyChannels();
+    /** Applies a setup, shows a refusal, tells onDeviceStateChanged, refreshes. */
+    void commit (const juce::AudioDeviceManager::AudioDeviceSetup& setup);
+    /** One switch per MIDI input, on where the device manager has it enabled. */
+    void rebuildMidiToggles();
 
     void paint (juce::Graphics&) override;
+    void resized() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
 private:
-    juce::AudioDeviceManager* deviceManager;
+    friend struct tuvo::test::EditorAccess;
+
+    void timerCallback() override;
+    void applyBufferSize();
+
+    juce::AudioDeviceManager& deviceManager;
+    juce::ComboBox inputDeviceBox, inputChannelBox, outputDeviceBox, outputChannelBox, bufferSizeBox;
+    juce::OwnedArray<juce::ToggleButton> midiToggles;
+    juce::StringArray knownMidiIds;
+    std::vector<RowLabel> rowLabels;
+    juce::TextButton doneButton { "Done" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioMidiPanel)
 };
+
+/** "128 samples  (2.7 ms)": a buffer size and the time it spans at a sample rate. */
+juce::String bufferSizeText (int samples, double sampleRate);
+
+/** The output channel pairs of a device: "Out 1 + Out 2", ..., an odd last channel
+    alone. */
+juce::StringArray outputPairNames (const juce::StringArray& channelNames);
 } // namespace tuvo::ui

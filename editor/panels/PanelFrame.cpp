@@ -4,19 +4,15 @@
 
 namespace tuvo::ui
 {
-void paintPanelFrame (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& title)
+void paintPanelFrame (juce::Graphics& g, juce::Rectangle<int> bounds)
 {
     namespace colour = theme::colour;
-    const auto area = bounds.toFloat().reduced (0.5f);
+    const auto area = bounds.toFloat();
 
     g.setColour (colour::bgRaised);
     g.fillRoundedRectangle (area, 12.0f);
     g.setColour (colour::border);
-    g.drawRoundedRectangle (area, 12.0f, 1.0f);
-
-    g.setColour (colour::text);
-    g.setFont (theme::font::outfit (theme::font::semiBold, 10.0f, 0.8f));
-    g.drawText (title, bounds.getX() + 16, bounds.getY() + 12, bounds.getWidth() - 32, 14,
-                juce::Justification::centredLeft, true);
+    g.drawRoundedRectangle (area.getX() + 0.5f, area.getY() + 0.5f, juce::jmax (0.0f, area.getWidth() - 1.0f),
+                            juce::jmax (0.0f, area.getHeight() - 1.0f), 12.0f, 1.0f);
 }
 } // namespace tuvo::ui

@@ -4,7 +4,7 @@
 
 namespace tuvo::ui
 {
-/** The overlay panels' card: a raised, rounded, outlined rectangle over the voice
-    cards, with a title in its top-left corner. */
-void paintPanelFrame (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& title);
+/** The overlay panels' card: the panel's whole area filled raised with rounded corners
+    (12) and a one-pixel outline. */
+void paintPanelFrame (juce::Graphics& g, juce::Rectangle<int> bounds);
 } // namespace tuvo::ui

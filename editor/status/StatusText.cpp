@@ -51,6 +51,32 @@ ChipView harmonyChip (const StatusSnapshot& status)
     return { "HARMONY", "Bypassed. Turn a voice up to hear it.", colour::textMuted, false, false };
 }
 
+std::array<CheckRow, 3> liveCheckRows (const StatusSnapshot& status)
+{
+    std::array<CheckRow, 3> rows;
+
+    if (status.midiActive)
+        rows[0] = { "MIDI", status.lastMidiText, colour::lime, true };
+    else if (status.midiSeenEarlier)
+        rows[0] = { "MIDI", "Seen earlier, idle now", colour::textMuted, false };
+    else
+        rows[0] = { "MIDI", "No MIDI received", colour::amber, true };
+
+    if (! status.audioInput.has_value())
+        rows[1] = { "Audio", "Engine ready", colour::amber, true };
+    else if (*status.audioInput)
+        rows[1] = { "Audio", "Input present", colour::lime, true };
+    else
+        rows[1] = { "Audio", "No audio coming in", colour::amber, true };
+
+    if (status.harmonyActive)
+        rows[2] = { "Harmony", harmonyChip (status).value, colour::lime, true };
+    else
+        rows[2] = { "Harmony", "Bypassed. Turn a voice up to hear it.", colour::textMuted, false };
+
+    return rows;
+}
+
 StatusLine statusLineFor (const StatusLineInputs& in)
 {
     if (in.learnArmed)

@@ -4,6 +4,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
+
 /*  What the editor's status displays say, as plain functions of what the engine
     publishes: the chips, the status line, the Rec button, the knob and mix texts, and
     the meters' dB scale. The editor's tick feeds them; tests call them directly.
@@ -25,6 +27,17 @@ juce::String midiText (int channel, int controller, int value);
 ChipView midiChip (const StatusSnapshot& status, bool pulse);
 ChipView audioChip (const StatusSnapshot& status);
 ChipView harmonyChip (const StatusSnapshot& status);
+
+/** One row of the onboarding panel's live check. */
+struct CheckRow
+{
+    juce::String label, value;
+    juce::Colour colour;
+    bool filledDot = true; // else a hollow one
+};
+
+/** The live check's rows: MIDI, Audio, Harmony. */
+std::array<CheckRow, 3> liveCheckRows (const StatusSnapshot& status);
 
 /** The status line's text and colour. */
 struct StatusLine

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "editor/PluginEditor.h"
+#include "editor/panels/MappingsPanel.h"
+
+#include <vector>
 
 namespace tuvo::test
 {
@@ -51,5 +54,42 @@ struct EditorAccess
     static juce::Component* mappingsPanel (Editor& e) { return e.mappingsPanel.get(); }
 
     static void clickRec (Editor& e) { e.recButton.triggerClick(); }
+
+    // The mappings panel.
+    using MappingsPanel = Editor::MappingsPanel;
+    static MappingsPanel* mappings (Editor& e) { return e.mappingsPanel.get(); }
+    static std::vector<MappingsPanel::Row*> rows (MappingsPanel& p)
+    {
+        std::vector<MappingsPanel::Row*> all;
+        for (auto& row : p.rows)
+            all.push_back (row.get());
+        return all;
+    }
+    static const tuvo::MidiLearnEngine::Mapping& mapping (MappingsPanel::Row& r) { return r.mapping; }
+    static juce::TextButton& deleteButton (MappingsPanel::Row& r) { return r.deleteButton; }
+    static bool anyOverride (MappingsPanel& p) { return p.anyOverride; }
+    static juce::Viewport& viewport (MappingsPanel& p) { return p.viewport; }
+    static juce::TextButton& closeButton (MappingsPanel& p) { return p.closeButton; }
+    static juce::TextButton& resetButton (MappingsPanel& p) { return p.resetButton; }
+
+    // The audio/MIDI panel.
+    static tuvo::ui::AudioMidiPanel* audioMidi (Editor& e) { return e.audioMidiPanel.get(); }
+    static juce::ComboBox& inputDeviceBox (tuvo::ui::AudioMidiPanel& p) { return p.inputDeviceBox; }
+    static juce::ComboBox& inputChannelBox (tuvo::ui::AudioMidiPanel& p) { return p.inputChannelBox; }
+    static juce::ComboBox& outputDeviceBox (tuvo::ui::AudioMidiPanel& p) { return p.outputDeviceBox; }
+    static juce::ComboBox& outputChannelBox (tuvo::ui::AudioMidiPanel& p) { return p.outputChannelBox; }
+    static juce::ComboBox& bufferSizeBox (tuvo::ui::AudioMidiPanel& p) { return p.bufferSizeBox; }
+    static juce::TextButton& doneButton (tuvo::ui::AudioMidiPanel& p) { return p.doneButton; }
+    static const juce::OwnedArray<juce::ToggleButton>& midiToggles (tuvo::ui::AudioMidiPanel& p) { return p.midiToggles; }
+    static const std::vector<tuvo::ui::AudioMidiPanel::RowLabel>& rowLabels (tuvo::ui::AudioMidiPanel& p) { return p.rowLabels; }
+
+    // The onboarding panel.
+    static tuvo::ui::OnboardingPanel* onboarding (Editor& e) { return e.onboardingPanel.get(); }
+    static tuvo::ui::Daw daw (tuvo::ui::OnboardingPanel& p) { return p.daw; }
+    static const juce::String& dawHint (tuvo::ui::OnboardingPanel& p) { return p.dawHint; }
+    static juce::TextButton& abletonButton (tuvo::ui::OnboardingPanel& p) { return p.abletonButton; }
+    static juce::TextButton& logicButton (tuvo::ui::OnboardingPanel& p) { return p.logicButton; }
+    static juce::TextButton& guidesButton (tuvo::ui::OnboardingPanel& p) { return p.guidesButton; }
+    static juce::TextButton& onboardingDoneButton (tuvo::ui::OnboardingPanel& p) { return p.doneButton; }
 };
 } // namespace tuvo::test

@@ -2,6 +2,7 @@
 
 #include "EditorAccess.h"
 #include "app/UiPrefs.h"
+#include "tests/support/FakeAudioDevice.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/ProcessorFixtures.h"
@@ -21,7 +22,7 @@ struct EditorOptions
     bool typing = false;                // the stored "musicalTyping"
     const char* latestVersion = "1.4.1"; // what the local update service answers
     std::optional<tuvo::ui::Daw> daw;   // the host, when hosted
-    juce::AudioDeviceManager* deviceManager = nullptr;
+    juce::AudioDeviceManager* deviceManager = nullptr; // standalone: else the fixture's own
 };
 
 /** Options for the standalone app (true) or a host, at a first run or not. */
@@ -52,7 +53,7 @@ struct EditorFixture
                                       : juce::AudioProcessor::wrapperType_VST3),
           updateService (200, juce::String (R"({"version":")") + options.latestVersion + R"("})"),
           takes ("chordwell-editor-takes"),
-          harness (48000.0, 128, {}, takes.root,
+          harness (48000.0, 128, takes.root.getChildFile ("midi_mappings.tuvomap"), takes.root,
                    { updateService.baseUrl(), "https://store.example/", CHORDWELL_VERSION_STRING, "https://site.example" })
     {
         storePreferences (options);
@@ -61,13 +62,21 @@ struct EditorFixture
         environment.standalone = options.standalone;
         environment.daw = options.daw;
         if (options.standalone)
-            environment.deviceManager = [manager = options.deviceManager] { return manager; };
+        {
+            if (options.deviceManager == nullptr)
+                ownDevices = makeFakeDeviceManager ("Test Interface");
+            environment.deviceManager = [manager = options.deviceManager != nullptr ? options.deviceManager : ownDevices.get()]
+            { return manager; };
+            environment.saveDeviceState = [this] { ++deviceStateSaves; };
+        }
 
         editor = std::make_unique<ChordwellPluginAudioProcessorEditor> (harness.processor, environment);
         editor->keyIsDown = [this] (juce::juce_wchar c) { return keysDown.count (c) > 0; };
     }
 
     ChordwellPluginAudioProcessorEditor& ed() { return *editor; }
+    /** The shared mapping file this processor reads and writes. */
+    juce::File mappingFile() const { return takes.root.getChildFile ("midi_mappings.tuvomap"); }
     ChordwellPluginAudioProcessor& processor() { return harness.processor; }
     tuvo::EngineStatus& engine() { return harness.processor.getStatus(); }
 
@@ -95,6 +104,8 @@ struct EditorFixture
     }
 
     ScopedWrapperType wrapper;
+    std::unique_ptr<juce::AudioDeviceManager> ownDevices;
+    int deviceStateSaves = 0;
     LocalHttpServer updateService;
     TemporaryFolder takes;
     ProcessorHarness harness;

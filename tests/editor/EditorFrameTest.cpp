@@ -201,6 +201,7 @@ TEST (EditorFrame, LearnMapsAndResetButtons)
     EXPECT_EQ (maps.getButtonText(), "Back");
     EXPECT_EQ (A::mappingsPanel (e)->getBounds(), R (20, 148, 680, 284));
     maps.onClick();
+    tuvo::test::pumpMessages();
     EXPECT_FALSE (A::mappingsPanelOpen (e));
     EXPECT_EQ (maps.getButtonText(), "Maps");
 
@@ -225,16 +226,26 @@ TEST (EditorFrame, PanelsCloseEachOther)
 
     A::mapsButton (e).onClick(); // the mappings panel opens over the audio panel
     EXPECT_TRUE (A::mappingsPanelOpen (e));
+    EXPECT_TRUE (A::audioMidiPanelOpen (e));
+
+    A::setupButton (e).onClick(); // it was open: this click closes it
+    tuvo::test::pumpMessages();
+    EXPECT_FALSE (A::audioMidiPanelOpen (e));
+    EXPECT_EQ (A::setupButton (e).getButtonText(), "Audio & MIDI");
 
     A::setupButton (e).onClick(); // opening the audio panel closes the mappings panel
-    EXPECT_FALSE (A::audioMidiPanelOpen (e)); // (it was open: this click closed it)
-    A::setupButton (e).onClick();
+    tuvo::test::pumpMessages();
     EXPECT_TRUE (A::audioMidiPanelOpen (e));
     EXPECT_FALSE (A::mappingsPanelOpen (e));
     EXPECT_EQ (A::mapsButton (e).getButtonText(), "Maps");
-    A::setupButton (e).onClick();
-    EXPECT_FALSE (A::audioMidiPanelOpen (e));
-    EXPECT_EQ (A::setupButton (e).getButtonText(), "Audio & MIDI");
+
+    // Without the app's device manager (a host) there is no audio panel to open.
+    tuvo::ui::EditorEnvironment bare;
+    bare.standalone = true;
+    ChordwellPluginAudioProcessorEditor alone (f.processor(), bare);
+    A::setupButton (alone).onClick();
+    EXPECT_FALSE (A::audioMidiPanelOpen (alone));
+    EXPECT_EQ (A::setupButton (alone).getButtonText(), "Audio & MIDI");
 }
 
 TEST (EditorFrame, SetupGuidesOpenTheChapterOfTheHost)

@@ -83,6 +83,54 @@ TEST (EditorPaint, EachMainState)
     EXPECT_EQ (flashing.getPixelAt (366 + 80, 150), colour::card.brighter (0.12f));
 }
 
+TEST (EditorPaint, EachPanel)
+{
+    const auto panelBackground = [] (const juce::Image& image) { return image.getPixelAt (20 + 300, 148 + 250); };
+
+    // The mappings panel with an ordinary chord and one that overrides CC 12.
+    {
+        EditorFixture f;
+        f.processor().getLearnEngine().deserialize ("TUVOMAP v1\nnote 1 60 4 7 -12 0 0 0 0 1\ncc 1 12 3 7 0 0 0 0 1 1\n");
+        A::mapsButton (f.ed()).onClick();
+        auto maps = paintEditor (f.ed());
+        keep (maps, "panel-mappings");
+        EXPECT_EQ (panelBackground (maps), colour::bgRaised);
+        EXPECT_EQ (maps.getPixelAt (20 + 14 + 1, 148 + 54 + 36 + 16), colour::amber); // the second row's bar
+
+        f.processor().getLearnEngine().clearAll();
+        f.tick();
+        keep (paintEditor (f.ed()), "panel-mappings-empty");
+    }
+
+    // The audio/MIDI panel on the standalone app's device.
+    {
+        EditorFixture f;
+        A::setupButton (f.ed()).onClick();
+        auto audio = paintEditor (f.ed());
+        keep (audio, "panel-audio-midi");
+        EXPECT_EQ (panelBackground (audio), colour::bgRaised);
+        EXPECT_EQ (audio.getPixelAt (20 + 680 - 120, 148 + 200), colour::panel); // the MIDI box
+    }
+
+    // The setup guide in a host, MIDI arriving and a voice live.
+    {
+        auto options = tuvo::test::optionsFor (false);
+        options.daw = tuvo::ui::Daw::logicPro;
+        EditorFixture f (options);
+        f.harness.set (tuvo::params::intervals[0], 4.0f);
+        f.harness.set (tuvo::params::mutes[0], 0.0f);
+        f.harness.sendMidi ({ juce::MidiMessage::controllerEvent (1, 20, 5) });
+        f.harness.run (std::vector<float> (128, 0.2f));
+        f.tick();
+        A::setupButton (f.ed()).onClick();
+        f.tick();
+        auto guide = paintEditor (f.ed());
+        keep (guide, "panel-onboarding");
+        EXPECT_EQ (panelBackground (guide), colour::bgRaised);
+        EXPECT_EQ (guide.getPixelAt (20 + 680 - 206, 148 + 86 + 9), colour::lime); // the MIDI row's dot
+    }
+}
+
 /** The window around an editor: its paint runs for every area of the editor that is
     repainted (the editor is not opaque), so it sees what each tick asked for. */
 struct PaintWatcher final : juce::Component

@@ -183,6 +183,7 @@ TEST (MusicalTyping, EscapeDisarmsThenClosesThenPasses)
     EXPECT_TRUE (A::mappingsPanelOpen (e));
 
     EXPECT_TRUE (e.keyPressed (escape));
+    tuvo::test::pumpMessages();
     EXPECT_FALSE (A::mappingsPanelOpen (e));
     EXPECT_FALSE (e.keyPressed (escape));
 

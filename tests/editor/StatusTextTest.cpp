@@ -76,6 +76,46 @@ TEST (StatusText, Chips)
     EXPECT_EQ (harmonyChip (s).colour, colour::lime);
 }
 
+TEST (StatusText, LiveCheckRows)
+{
+    struct Row
+    {
+        const char* value;
+        juce::Colour colour;
+        bool filled;
+    };
+    const auto check = [] (const StatusSnapshot& s, Row midi, Row audio, Row harmony)
+    {
+        const auto rows = liveCheckRows (s);
+        const Row expected[] = { midi, audio, harmony };
+        const char* labels[] = { "MIDI", "Audio", "Harmony" };
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ (rows[i].label, labels[i]);
+            EXPECT_EQ (rows[i].value, expected[i].value) << labels[i];
+            EXPECT_EQ (rows[i].colour, expected[i].colour) << labels[i];
+            EXPECT_EQ (rows[i].filledDot, expected[i].filled) << labels[i];
+        }
+    };
+
+    StatusSnapshot s;
+    check (s, { "No MIDI received", colour::amber, true }, { "Engine ready", colour::amber, true },
+           { "Bypassed. Turn a voice up to hear it.", colour::textMuted, false });
+
+    s.midiSeenEarlier = true;
+    s.lastMidiText = "CH 1";
+    s.audioInput = false;
+    s.harmonyActive = true;
+    s.voicesLive = 1;
+    check (s, { "Seen earlier, idle now", colour::textMuted, false }, { "No audio coming in", colour::amber, true },
+           { "1 voice live", colour::lime, true });
+
+    s.midiActive = true;
+    s.audioInput = true;
+    s.voicesLive = 3;
+    check (s, { "CH 1", colour::lime, true }, { "Input present", colour::lime, true }, { "3 voices live", colour::lime, true });
+}
+
 TEST (StatusText, StatusLineRowsInPriorityOrder)
 {
     StatusLineInputs in;

@@ -7,7 +7,10 @@ namespace
 class FakeDevice final : public juce::AudioIODevice
 {
 public:
-    explicit FakeDevice (const juce::String& deviceName) : AudioIODevice (deviceName, "Fake") {}
+    FakeDevice (const juce::String& deviceName, int refused)
+        : AudioIODevice (deviceName, "Fake"), refusedBufferSize (refused)
+    {
+    }
 
     juce::StringArray getOutputChannelNames() override { return { "Out 1", "Out 2" }; }
     juce::StringArray getInputChannelNames() override { return { "In 1", "In 2" }; }
@@ -17,6 +20,9 @@ public:
 
     juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double, int bufferSize) override
     {
+        if (bufferSize != 0 && bufferSize == refusedBufferSize)
+            return "The device refused a buffer of " + juce::String (bufferSize) + " samples";
+
         activeInputs = inputs;
         activeOutputs = outputs;
         currentBufferSize = bufferSize > 0 ? bufferSize : 128;
@@ -40,13 +46,14 @@ public:
 
 private:
     juce::BigInteger activeInputs, activeOutputs;
+    const int refusedBufferSize;
     int currentBufferSize = 128;
     bool opened = false, playing = false;
 };
 } // namespace
 
-FakeAudioDeviceType::FakeAudioDeviceType (juce::StringArray deviceNames)
-    : AudioIODeviceType ("Fake"), names (std::move (deviceNames))
+FakeAudioDeviceType::FakeAudioDeviceType (juce::StringArray deviceNames, int refused)
+    : AudioIODeviceType ("Fake"), names (std::move (deviceNames)), refusedBufferSize (refused)
 {
 }
 
@@ -58,13 +65,13 @@ int FakeAudioDeviceType::getIndexOfDevice (juce::AudioIODevice* device, bool) co
 juce::AudioIODevice* FakeAudioDeviceType::createDevice (const juce::String& outputDeviceName, const juce::String& inputDeviceName)
 {
     const auto name = outputDeviceName.isNotEmpty() ? outputDeviceName : inputDeviceName;
-    return names.contains (name) ? new FakeDevice (name) : nullptr;
+    return names.contains (name) ? new FakeDevice (name, refusedBufferSize) : nullptr;
 }
 
-std::unique_ptr<juce::AudioDeviceManager> makeFakeDeviceManager (const juce::String& deviceName)
+std::unique_ptr<juce::AudioDeviceManager> makeFakeDeviceManager (const juce::String& deviceName, int refusedBufferSize)
 {
     auto manager = std::make_unique<juce::AudioDeviceManager>();
-    manager->addAudioDeviceType (std::make_unique<FakeAudioDeviceType> (juce::StringArray { deviceName }));
+    manager->addAudioDeviceType (std::make_unique<FakeAudioDeviceType> (juce::StringArray { deviceName }, refusedBufferSize));
     manager->setCurrentAudioDeviceType ("Fake", false);
 
     juce::AudioDeviceManager::AudioDeviceSetup setup;

@@ -1,0 +1,197 @@
+#include "EditorFixture.h"
+
+#include "editor/panels/AudioMidiPanel.h"
+#include "editor/theme/Theme.h"
+#include "tests/support/PrivateJackServer.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using A = tuvo::test::EditorAccess;
+using tuvo::test::EditorFixture;
+
+juce::StringArray itemsOf (const juce::ComboBox& box)
+{
+    juce::StringArray items;
+    for (int i = 0; i < box.getNumItems(); ++i)
+        items.add (box.getItemText (i));
+    return items;
+}
+
+/** The "Audio device" alert, if one is showing. */
+juce::Component* audioDeviceAlert()
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i))
+            if (dynamic_cast<juce::AlertWindow*> (window) != nullptr && window->getName() == "Audio device")
+                return window;
+    return nullptr;
+}
+
+void dismissAlerts()
+{
+    if (auto* modal = juce::ModalComponentManager::getInstance())
+        modal->cancelAllModalComponents();
+    tuvo::test::pumpMessages();
+}
+
+/** The standalone editor on a device manager of the test's, with the audio panel open. */
+struct OpenAudioPanel
+{
+    explicit OpenAudioPanel (juce::AudioDeviceManager& manager) : f (optionsOn (manager))
+    {
+        A::setupButton (f.ed()).onClick();
+    }
+
+    static tuvo::test::EditorOptions optionsOn (juce::AudioDeviceManager& manager)
+    {
+        auto options = tuvo::test::optionsFor (true);
+        options.deviceManager = &manager;
+        return options;
+    }
+
+    tuvo::ui::AudioMidiPanel& panel() { return *A::audioMidi (f.ed()); }
+
+    EditorFixture f;
+};
+
+TEST (AudioMidiPanel, ShowsAndChangesARealJackDevice)
+{
+    tuvo::test::PrivateJackServer jack (2, 3); // an odd number of outputs
+    ASSERT_TRUE (jack.isRunning()) << "jackd did not start";
+
+    juce::AudioDeviceManager manager;
+    ASSERT_EQ (manager.initialise (1, 2, nullptr, false, "JACK", nullptr), "");
+    ASSERT_EQ (manager.getCurrentAudioDeviceType(), "JACK");
+    ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
+
+    OpenAudioPanel open (manager);
+    auto& panel = open.panel();
+    EXPECT_EQ (A::setupButton (open.f.ed()).getButtonText(), "Back");
+    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (20, 148, 680, 284));
+
+    EXPECT_EQ (itemsOf (A::inputDeviceBox (panel)), juce::StringArray ("system"));
+    EXPECT_EQ (A::inputDeviceBox (panel).getText(), "system");
+    EXPECT_EQ (itemsOf (A::outputDeviceBox (panel)), juce::StringArray ("system"));
+    EXPECT_EQ (itemsOf (A::inputChannelBox (panel)), juce::StringArray ("capture_1", "capture_2"));
+    EXPECT_EQ (A::inputChannelBox (panel).getText(), "capture_1");
+    EXPECT_EQ (itemsOf (A::outputChannelBox (panel)), juce::StringArray ("playback_1 + playback_2", "playback_3"));
+    EXPECT_EQ (A::outputChannelBox (panel).getText(), "playback_1 + playback_2");
+    EXPECT_EQ (itemsOf (A::bufferSizeBox (panel)), juce::StringArray ("128 samples  (2.7 ms)"));
+    EXPECT_EQ (A::bufferSizeBox (panel).getSelectedId(), 128);
+    EXPECT_EQ (A::bufferSizeBox (panel).getTooltip(), "Lower is faster. If you hear crackles, pick a bigger number.");
+
+    // The odd last output alone: only its channel, chosen as the user would.
+    A::outputChannelBox (panel).setSelectedItemIndex (1, juce::sendNotificationSync);
+    const auto setup = manager.getAudioDeviceSetup();
+    EXPECT_FALSE (setup.useDefaultOutputChannels);
+    EXPECT_EQ (setup.outputChannels.toInteger(), 0b100);
+    EXPECT_EQ (manager.getCurrentAudioDevice()->getActiveOutputChannels().toInteger(), 0b100);
+    EXPECT_EQ (A::outputChannelBox (panel).getText(), "playback_3");
+    EXPECT_EQ (open.f.deviceStateSaves, 1);
+    const auto saved = manager.createStateXml();
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getStringAttribute ("audioDeviceOutChans"), "100");
+
+    // Back to the first pair: both its channels.
+    A::outputChannelBox (panel).setSelectedItemIndex (0, juce::sendNotificationSync);
+    EXPECT_EQ (manager.getAudioDeviceSetup().outputChannels.toInteger(), 0b11);
+    EXPECT_EQ (open.f.deviceStateSaves, 2);
+
+    // The second input channel.
+    A::inputChannelBox (panel).setSelectedItemIndex (1, juce::sendNotificationSync);
+    EXPECT_EQ (manager.getAudioDeviceSetup().inputChannels.toInteger(), 0b10);
+    EXPECT_EQ (A::inputChannelBox (panel).getText(), "capture_2");
+
+    manager.closeAudioDevice();
+}
+
+TEST (AudioMidiPanel, RowsPairsAndTheDoneButton)
+{
+    auto manager = tuvo::test::makeFakeDeviceManager ("Test Interface");
+    OpenAudioPanel open (*manager);
+    auto& panel = open.panel();
+
+    const char* labels[] = { "INPUT DEVICE", "INPUT", "OUTPUT DEVICE", "OUTPUT", "BUFFER" };
+    juce::ComboBox* boxes[] = { &A::inputDeviceBox (panel), &A::inputChannelBox (panel), &A::outputDeviceBox (panel),
+                                &A::outputChannelBox (panel), &A::bufferSizeBox (panel) };
+    ASSERT_EQ (A::rowLabels (panel).size(), 5u);
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ (A::rowLabels (panel)[(size_t) i].text, labels[i]);
+        EXPECT_EQ (A::rowLabels (panel)[(size_t) i].area, juce::Rectangle<int> (16, 60 + 40 * i, 92, 28));
+        EXPECT_EQ (boxes[i]->getBounds(), juce::Rectangle<int> (108, 60 + 40 * i, 304, 28)) << labels[i];
+        EXPECT_EQ (boxes[i]->findColour (juce::ComboBox::arrowColourId), tuvo::theme::colour::lime);
+    }
+    EXPECT_EQ (A::doneButton (panel).getBounds(), juce::Rectangle<int> (584, 14, 80, 28));
+    EXPECT_EQ ((int) A::doneButton (panel).getProperties()["tuvoStyle"], 1);
+    EXPECT_EQ (itemsOf (A::bufferSizeBox (panel)),
+               juce::StringArray ("64 samples  (1.3 ms)", "128 samples  (2.7 ms)", "256 samples  (5.3 ms)"));
+
+    // A bigger buffer is applied at once.
+    A::bufferSizeBox (panel).setSelectedId (256, juce::sendNotificationSync);
+    EXPECT_EQ (manager->getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 256);
+    EXPECT_EQ (open.f.deviceStateSaves, 1);
+
+    // Done closes it once the click is over, and the button reads as before.
+    A::doneButton (panel).onClick();
+    EXPECT_NE (A::audioMidi (open.f.ed()), nullptr);
+    tuvo::test::pumpMessages();
+    EXPECT_EQ (A::audioMidi (open.f.ed()), nullptr);
+    EXPECT_EQ (A::setupButton (open.f.ed()).getButtonText(), "Audio & MIDI");
+
+    EXPECT_EQ (tuvo::ui::bufferSizeText (512, 44100.0), "512 samples  (11.6 ms)");
+    EXPECT_EQ (tuvo::ui::bufferSizeText (512, 0.0), "512 samples  (0.0 ms)");
+    EXPECT_EQ (tuvo::ui::outputPairNames ({ "Out 1", "Out 2", "Out 3", "Out 4" }),
+               juce::StringArray ("Out 1 + Out 2", "Out 3 + Out 4"));
+}
+
+TEST (AudioMidiPanel, ARefusedChangeShowsTheAlertAndWhatIsInForce)
+{
+    auto manager = tuvo::test::makeFakeDeviceManager ("Test Interface", 256);
+    OpenAudioPanel open (*manager);
+    auto& panel = open.panel();
+    ASSERT_EQ (audioDeviceAlert(), nullptr);
+
+    A::bufferSizeBox (panel).setSelectedId (256, juce::sendNotificationSync);
+
+    auto* alert = audioDeviceAlert();
+    ASSERT_NE (alert, nullptr) << "the \"Audio device\" alert";
+    EXPECT_EQ (open.f.deviceStateSaves, 1) << "saved anyway: what is kept is what is in force";
+    // The setup that played before is back in force, and the boxes show it.
+    auto* device = manager->getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_TRUE (device->isOpen());
+    EXPECT_EQ (device->getCurrentBufferSizeSamples(), 128);
+    EXPECT_EQ (A::bufferSizeBox (panel).getSelectedId(), 128);
+    EXPECT_EQ (A::outputDeviceBox (panel).getText(), "Test Interface");
+    dismissAlerts();
+}
+
+TEST (AudioMidiPanel, MidiInputsAreListedOrMissingOnesSaidSo)
+{
+    auto manager = tuvo::test::makeFakeDeviceManager ("Test Interface");
+    OpenAudioPanel open (*manager);
+    auto& panel = open.panel();
+    const auto devices = juce::MidiInput::getAvailableDevices();
+
+    ASSERT_EQ (A::midiToggles (panel).size(), devices.size());
+    const auto picture = open.f.ed().createComponentSnapshot (panel.getBounds());
+    bool amber = false;
+    for (int y = 86; y < 118; ++y)
+        for (int x = 680 - 224; x < 680 - 28; ++x)
+            amber = amber || picture.getPixelAt (x, y).withAlpha ((juce::uint8) 255) == tuvo::theme::colour::amber;
+    EXPECT_EQ (amber, devices.isEmpty()) << "\"No MIDI devices found. Plug one in.\" only without devices";
+
+    for (int i = 0; i < devices.size(); ++i)
+    {
+        auto* toggle = A::midiToggles (panel)[i];
+        EXPECT_EQ (toggle->getButtonText(), devices[i].name);
+        EXPECT_EQ (toggle->getBounds(), juce::Rectangle<int> (452, 84 + 26 * i, 204, 24));
+        toggle->setToggleState (true, juce::dontSendNotification);
+        EXPECT_EQ (tuvo::TuvoLookAndFeel::toggleTextFor (*toggle).toStdString(),
+                   juce::String::fromUTF8 ("ON \xc2\xb7 ").toStdString() + devices[i].name.toUpperCase().toStdString());
+    }
+}
+} // namespace
