@@ -13,6 +13,13 @@ xdotool at the editor's layout positions:
 - clicking voice C's mute switch brings that voice in: the octave below appears;
 - Rec, then Stop: the take in Music/Chordwell holds what the JACK output gave.
 
+And the panels, in a second run:
+
+- the first run's audio/MIDI panel works the JACK device: choosing the second input
+  channel in its INPUT box is applied and saved in the app's settings;
+- "Maps" opens the mappings panel with the learned chord; its X deletes it from the
+  mapping file on disk; "Back" closes the panel, and so does Escape.
+
 A picture of the window in each state is saved in the folder given, for review.
 
 Usage: player_test.py PATH_TO_STANDALONE_BINARY SCREENSHOT_FOLDER
@@ -27,6 +34,7 @@ import tempfile
 import time
 import unittest
 import wave
+import xml.etree.ElementTree as ET
 
 import numpy as np
 
@@ -45,6 +53,17 @@ SETUP_BUTTON = (596 + 52, 84 + 25)
 KEYS_BUTTON = (442 + 28, 401 + 13)
 REC_BUTTON = (476 + 48, 24 + 13)
 MUTE_C = (366 + 44 + 36, 336 + 12)
+MAPS_BUTTON = (578 + 26, 401 + 13)
+PANEL = (20, 148)  # the panels' top-left corner
+AUDIO_DONE = (PANEL[0] + 584 + 40, PANEL[1] + 14 + 14)
+INPUT_CHANNEL_BOX = (PANEL[0] + 108 + 152, PANEL[1] + 100 + 14)
+FIRST_ROW_DELETE = (PANEL[0] + 14 + 606 + 13, PANEL[1] + 54 + 5 + 11)
+
+# Where a pixel tells what is shown: between cards A and B (the window's background),
+# or inside an open panel (its raised fill); the first mapping row's fill.
+PANEL_PROBE = (187, 322)
+FIRST_ROW_PROBE = (PANEL[0] + 14 + 400, PANEL[1] + 54 + 28)
+BG, BG_RAISED, ROW_FILL = (0x0c, 0x0b, 0x25), (0x13, 0x12, 0x2e), (0x23, 0x22, 0x4a)
 
 
 def read_wav(path):
@@ -98,10 +117,36 @@ class PlayerTest(DisplayAndJackTestCase):
         self.xdotool("keyup", key)
         time.sleep(0.3)
 
-    def screenshot(self, name):
+    def find_window(self):
+        self.window = wait_until(lambda: next((w for w in self.display.windows_titled("Chordwell")
+                                               if self.display.viewable(w)), None), 30)
+        self.assertIsNotNone(self.window, "the app's window did not appear")
+        x, y, w, h = self.display.geometry(self.window)
+        self.assertEqual((w, h), (720, 546))
+        self.origin = (x, y)
+        self.assertTrue(wait_until(lambda: "Chordwell:out_1" in self.jack.ports(), 15))
+        time.sleep(0.5)
+
+    def pixel(self, point):
+        """The colour of the window at a point, as (r, g, b)."""
+        raw = subprocess.run(["import", "-display", self.display.name, "-window", hex(self.window.id), "-depth", "8",
+                              "rgb:-"], env=self.env, capture_output=True, check=True, timeout=20).stdout
+        image = np.frombuffer(raw, np.uint8).reshape(546, 720, 3)
+        return tuple(int(c) for c in image[point[1], point[0]])
+
+    def press(self, *keys):
+        self.xdotool("key", "--delay", "150", *keys)
+        time.sleep(0.4)
+
+    def screenshot(self, name, with_menus=False):
+        """Saves a picture of the window; with its pop-up menus (windows of their own),
+        a picture of the screen where the window is."""
         os.makedirs(SHOTS, exist_ok=True)
-        subprocess.run(["import", "-display", self.display.name, "-window", hex(self.window.id),
-                        os.path.join(SHOTS, f"{name}.png")], env=self.env, check=True, timeout=20)
+        source = ["-window", hex(self.window.id)]
+        if with_menus:
+            source = ["-window", "root", "-crop", f"720x546+{self.origin[0]}+{self.origin[1]}"]
+        subprocess.run(["import", "-display", self.display.name, *source, os.path.join(SHOTS, f"{name}.png")],
+                       env=self.env, check=True, timeout=20)
 
     # -- listening ---------------------------------------------------------------------
     def record(self, seconds=1.5):
@@ -127,14 +172,7 @@ class PlayerTest(DisplayAndJackTestCase):
 
     # -- the test ------------------------------------------------------------------------
     def test_keys_recall_a_learned_chord_a_mute_switch_brings_a_voice_in_and_rec_keeps_a_take(self):
-        self.window = wait_until(lambda: next((w for w in self.display.windows_titled("Chordwell")
-                                               if self.display.viewable(w)), None), 30)
-        self.assertIsNotNone(self.window, "the app's window did not appear")
-        x, y, w, h = self.display.geometry(self.window)
-        self.assertEqual((w, h), (720, 546))
-        self.origin = (x, y)
-        self.assertTrue(wait_until(lambda: "Chordwell:out_1" in self.jack.ports(), 15))
-        time.sleep(0.5)
+        self.find_window()
         self.screenshot("1-first-run-audio-panel")
 
         self.click(SETUP_BUTTON)  # "Back" closes the first-run panel
@@ -168,6 +206,49 @@ class PlayerTest(DisplayAndJackTestCase):
         for name in in_take:
             self.assertAlmostEqual(in_take[name], on_jack[name], delta=0.15 * on_jack[name],
                                    msg=f"{name}: take {in_take}, JACK {on_jack}")
+
+    def test_panels_first_run_settings_then_maps_delete_back_and_escape(self):
+        self.find_window()
+        mapping_file = os.path.join(self.home, "config", "Tuvo", "midi_mappings.tuvomap")
+
+        # The first run opened the audio/MIDI panel on the JACK device.
+        self.assertEqual(self.pixel(PANEL_PROBE), BG_RAISED, "the audio/MIDI panel is not open")
+        self.screenshot("panel-audio-midi-first-run")
+        self.click(INPUT_CHANNEL_BOX)
+        self.screenshot("panel-audio-midi-input-menu", with_menus=True)
+        self.press("Down", "Return")
+        self.screenshot("panel-audio-midi-second-input")
+        self.click(AUDIO_DONE)
+        self.assertEqual(self.pixel(PANEL_PROBE), BG, "Done did not close the audio/MIDI panel")
+
+        # Maps: the learned chord is listed; its X deletes it from the file on disk.
+        self.click(MAPS_BUTTON)
+        self.assertEqual(self.pixel(PANEL_PROBE), BG_RAISED, "Maps did not open the mappings panel")
+        self.assertEqual(self.pixel(FIRST_ROW_PROBE), ROW_FILL, "the learned chord has no row")
+        self.screenshot("panel-mappings")
+        self.click(FIRST_ROW_DELETE)
+        self.assertTrue(wait_until(lambda: open(mapping_file).read() == "TUVOMAP v1\n", 5),
+                        f"the mapping file still holds: {open(mapping_file).read()!r}")
+        self.assertEqual(self.pixel(FIRST_ROW_PROBE), BG_RAISED, "the deleted row is still shown")
+        self.screenshot("panel-mappings-deleted")
+
+        # "Back" closes it; opened again, Escape closes it too.
+        self.click(MAPS_BUTTON)
+        self.assertEqual(self.pixel(PANEL_PROBE), BG, "Back did not close the mappings panel")
+        self.click(MAPS_BUTTON)
+        self.assertEqual(self.pixel(PANEL_PROBE), BG_RAISED)
+        self.press("Escape")
+        self.assertEqual(self.pixel(PANEL_PROBE), BG, "Escape did not close the mappings panel")
+
+        # The chosen input was saved with the device setup (read once the app has quit).
+        self.display.close_window(self.window)
+        self.assertEqual(self.app.wait(30), 0)
+        settings = ET.parse(os.path.join(self.home, "config", "Chordwell", "Chordwell.settings")).getroot()
+        setup = next((v[0] for v in settings.iter("VALUE") if v.get("name") == "audioSetup" and len(v)), None)
+        self.assertIsNotNone(setup, "no audio setup was saved")
+        self.assertEqual(setup.get("deviceType"), "JACK")
+        self.assertEqual(setup.get("audioInputDeviceName"), "system")
+        self.assertEqual(setup.get("audioDeviceInChans"), "10", "the second input channel")
 
 
 if __name__ == "__main__":
