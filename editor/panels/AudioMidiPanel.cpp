@@ -202,7 +202,7 @@ void AudioMidiPanel::commit (const juce::AudioDeviceManager::AudioDeviceSetup& s
 
 void AudioMidiPanel::rebuildMidiToggles()
 {
-    const auto devices = juce::MidiInput::getAvailableDevices();
+    const auto devices = listMidiInputs();
 
     knownMidiIds.clear();
     while (! midiToggles.isEmpty())
@@ -227,7 +227,7 @@ void AudioMidiPanel::rebuildMidiToggles()
 
 void AudioMidiPanel::timerCallback()
 {
-    const auto devices = juce::MidiInput::getAvailableDevices();
+    const auto devices = listMidiInputs();
     bool changed = devices.size() != knownMidiIds.size();
 
     for (int i = 0; ! changed && i < devices.size(); ++i)

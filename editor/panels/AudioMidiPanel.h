@@ -39,6 +39,8 @@ public:
     std::function<void()> onClose;
     /** Run after every device change applied and every MIDI input switched. */
     std::function<void()> onDeviceStateChanged;
+    /** The MIDI inputs there are: JUCE's list unless replaced (tests do). */
+    std::function<juce::Array<juce::MidiDeviceInfo>()> listMidiInputs = [] { return juce::MidiInput::getAvailableDevices(); };
 
     /** Reads the device manager into every control and lays them out. */
     void refresh();

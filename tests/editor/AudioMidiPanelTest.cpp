@@ -169,29 +169,57 @@ TEST (AudioMidiPanel, ARefusedChangeShowsTheAlertAndWhatIsInForce)
     dismissAlerts();
 }
 
-TEST (AudioMidiPanel, MidiInputsAreListedOrMissingOnesSaidSo)
+TEST (AudioMidiPanel, MidiInputsAreWatchedAndSwitched)
 {
     auto manager = tuvo::test::makeFakeDeviceManager ("Test Interface");
     OpenAudioPanel open (*manager);
     auto& panel = open.panel();
-    const auto devices = juce::MidiInput::getAvailableDevices();
+    juce::Array<juce::MidiDeviceInfo> plugged;
+    panel.listMidiInputs = [&plugged] { return plugged; };
 
-    ASSERT_EQ (A::midiToggles (panel).size(), devices.size());
-    const auto picture = open.f.ed().createComponentSnapshot (panel.getBounds());
-    bool amber = false;
-    for (int y = 86; y < 118; ++y)
-        for (int x = 680 - 224; x < 680 - 28; ++x)
-            amber = amber || picture.getPixelAt (x, y).withAlpha ((juce::uint8) 255) == tuvo::theme::colour::amber;
-    EXPECT_EQ (amber, devices.isEmpty()) << "\"No MIDI devices found. Plug one in.\" only without devices";
-
-    for (int i = 0; i < devices.size(); ++i)
+    const auto saysNoMidi = [&]
     {
-        auto* toggle = A::midiToggles (panel)[i];
-        EXPECT_EQ (toggle->getButtonText(), devices[i].name);
-        EXPECT_EQ (toggle->getBounds(), juce::Rectangle<int> (452, 84 + 26 * i, 204, 24));
-        toggle->setToggleState (true, juce::dontSendNotification);
-        EXPECT_EQ (tuvo::TuvoLookAndFeel::toggleTextFor (*toggle).toStdString(),
-                   juce::String::fromUTF8 ("ON \xc2\xb7 ").toStdString() + devices[i].name.toUpperCase().toStdString());
-    }
+        const auto picture = open.f.ed().createComponentSnapshot (panel.getBounds());
+        for (int y = 86; y < 118; ++y)
+            for (int x = 680 - 224; x < 680 - 28; ++x)
+                if (picture.getPixelAt (x, y).withAlpha ((juce::uint8) 255) == tuvo::theme::colour::amber)
+                    return true;
+        return false;
+    };
+
+    panel.rebuildMidiToggles();
+    EXPECT_TRUE (A::midiToggles (panel).isEmpty());
+    EXPECT_TRUE (saysNoMidi()) << "\"No MIDI devices found. Plug one in.\"";
+
+    // Plugged in: a switch at the next look (every 1500 ms), named after the device.
+    plugged.add ({ "Tapgrid", "tapgrid-1" });
+    plugged.add ({ "Keys", "keys-1" });
+    A::midiTick (panel);
+    ASSERT_EQ (A::midiToggles (panel).size(), 2);
+    auto* tapgrid = A::midiToggles (panel)[0];
+    EXPECT_EQ (tapgrid->getButtonText(), "Tapgrid");
+    EXPECT_EQ (tapgrid->getBounds(), juce::Rectangle<int> (452, 84, 204, 24));
+    EXPECT_EQ (A::midiToggles (panel)[1]->getBounds(), juce::Rectangle<int> (452, 110, 204, 24));
+    EXPECT_FALSE (tapgrid->getToggleState()) << "as the device manager has it";
+    EXPECT_FALSE (saysNoMidi());
+
+    // An enabled input shows its name with "ON", never the voices' "MUTED".
+    tapgrid->setToggleState (true, juce::dontSendNotification);
+    EXPECT_EQ (tuvo::TuvoLookAndFeel::toggleTextFor (*tapgrid), juce::String::fromUTF8 ("ON \xc2\xb7 TAPGRID"));
+    tapgrid->setToggleState (false, juce::dontSendNotification);
+    EXPECT_EQ (tuvo::TuvoLookAndFeel::toggleTextFor (*tapgrid), "TAPGRID");
+
+    // Switching one is saved with the device state.
+    tapgrid->triggerClick();
+    tuvo::test::pumpMessages();
+    EXPECT_EQ (open.f.deviceStateSaves, 1);
+
+    // The same list again changes nothing; unplugged, the text comes back.
+    A::midiTick (panel);
+    EXPECT_EQ (A::midiToggles (panel)[0], tapgrid);
+    plugged.clear();
+    A::midiTick (panel);
+    EXPECT_TRUE (A::midiToggles (panel).isEmpty());
+    EXPECT_TRUE (saysNoMidi());
 }
 } // namespace

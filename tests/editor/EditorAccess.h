@@ -81,6 +81,7 @@ struct EditorAccess
     static juce::ComboBox& bufferSizeBox (tuvo::ui::AudioMidiPanel& p) { return p.bufferSizeBox; }
     static juce::TextButton& doneButton (tuvo::ui::AudioMidiPanel& p) { return p.doneButton; }
     static const juce::OwnedArray<juce::ToggleButton>& midiToggles (tuvo::ui::AudioMidiPanel& p) { return p.midiToggles; }
+    static void midiTick (tuvo::ui::AudioMidiPanel& p) { p.timerCallback(); }
     static const std::vector<tuvo::ui::AudioMidiPanel::RowLabel>& rowLabels (tuvo::ui::AudioMidiPanel& p) { return p.rowLabels; }
 
     // The onboarding panel.
