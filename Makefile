@@ -14,7 +14,7 @@ ASAN_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_s
 # is still known when a race is reported.
 TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:history_size=7:suppressions=$(CURDIR)/tests/tsan.supp
 
-.PHONY: deps configure build run test bench clean asan-configure test-asan test-tsan test-fuzz
+.PHONY: deps configure build run test bench clean asan-configure test-asan test-tsan test-fuzz install deb
 
 deps:
 	@bash scripts/install-deps.sh
@@ -30,6 +30,15 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 900
+
+# Installs into PREFIX (else the configured CMAKE_INSTALL_PREFIX, /usr/local by default),
+# under DESTDIR when it is set; binaries are stripped.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --strip $(if $(PREFIX),--prefix "$(PREFIX)")
+
+# The Debian package, build/chordwell_<version>_<arch>.deb.
+deb: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 # Sanitizer builds: optimised for speed of building (-O1, line tables only), with the
 # formats the tests load (the VST3 is not run by any test yet).
