@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The LV2 bundle as a lilv host sees it: found under its URI, mono in, mono out,
-# a MIDI (atom) input and a latency port.
+# a MIDI (atom) input and a latency port; its twelve parameters (LV2 patch properties)
+# with their ranges and defaults.
 # Usage: lv2_bundle_test.sh PATH_TO_LV2_FOLDER
 set -euo pipefail
 
@@ -15,4 +16,24 @@ info=$(LV2_PATH="$lv2_dir" lv2info "$uri")
 symbols=$(echo "$info" | awk '/Symbol:/ { print $2 }' | tr '\n' ' ')
 [ "$symbols" = "audio_in_1 audio_out_1 in out latency freeWheeling enabled " ] || fail "unexpected ports: $symbols"
 echo "$info" | grep -q 'Name: *Chordwell' || fail "plug-in name is not Chordwell"
-echo "LV2 bundle OK: $symbols"
+# Each parameter: its label, minimum, maximum and default.
+/usr/bin/python3 - "$lv2_dir/Chordwell.lv2/dsp.ttl" <<'PY' || fail "dsp.ttl parameters differ"
+import re, sys
+text = open(sys.argv[1]).read()
+found = {}
+for block in re.findall(r"plug:(\w+)\n\ta lv2:Parameter ;(.*?)\.\n\n", text, re.S):
+    name, body = block
+    field = lambda key: float(re.search(key + r" (-?[\d.]+)", body).group(1))
+    found[name] = (re.search(r'rdfs:label "([^"]*)"', body).group(1), field("lv2:minimum"), field("lv2:maximum"),
+                   field("lv2:default"))
+expected = {"DRYWET": ("Dry/Wet", 0, 100, 0), "INPUT_GAIN": ("Input Volume", -24, 12, 0),
+            "OUTPUT_GAIN": ("Output Volume", -24, 12, 0), "HEAR_ME": ("Hear My Instrument", 0, 1, 0)}
+for voice in "ABCD":
+    expected["INTERVAL_" + voice] = ("Voice %s Interval" % voice, -24, 24, 0)
+    expected["MUTE_" + voice] = ("Mute Voice %s" % voice, 0, 1, 1)
+if found != expected:
+    print("found:", found, file=sys.stderr)
+    sys.exit(1)
+PY
+
+echo "LV2 bundle OK: $symbols; 12 parameters"

@@ -7,7 +7,11 @@ recorded. The plug-in recalls the chord on the audio thread whether or not the h
 restored a saved state; what is heard follows Dry/Wet, which a plug-in starts at 0 %
 (the dry sound only), so the chord sounds once a saved state brings the mix up.
 
-Usage: lv2_host_test.py FOLDER_HOLDING_Chordwell.lv2
+And with its own window: jalv.gtk3 on a private Xvfb display opens the plug-in's real
+editor embedded in the host's window, on the plug-in path (no Rec button; "Setup"
+beside the chips, and the setup guide open on a first run); a screenshot is saved.
+
+Usage: lv2_host_test.py FOLDER_HOLDING_Chordwell.lv2 SCREENSHOT_FOLDER
 """
 
 import os
@@ -15,19 +19,23 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import numpy as np
 
 from jack_session import play_and_record, tone_amplitude
 from juce_state import state_block
-from servers import PrivateJack, stop_process, wait_until
+from servers import DisplayAndJackTestCase, PrivateJack, stop_process, wait_until
 
 LV2_FOLDER = None
+SHOTS = None
 URI = "urn:tuvo:chordwell"
 RATE = 48000
 LATENCY = 960      # half of the 40 ms window at 48 kHz
 NOTE_AT = 24000    # the note, 0.5 s into the tone
+CC_AT = 72000      # CC 12 = 76 (voice B an octave up), 1.5 s into the tone
+LENGTH = 3 * RATE
 TONE = 220.0
 
 
@@ -95,16 +103,27 @@ class Lv2HostTest(unittest.TestCase):
             with open(self.log, errors="replace") as f:
                 self.fail(f"jalv did not come up (exit code {self.host.poll()}):\n{f.read()[-2000:]}")
 
-        t = np.arange(2 * RATE) / RATE
+        t = np.arange(LENGTH) / RATE
         tone = (0.3 * np.sin(2 * np.pi * TONE * t)).astype("float32")
         [out] = play_and_record(self.jack.env(), tone, ["dut:audio_in_1"], ["dut:in"], ["dut:audio_out_1"],
-                                [(NOTE_AT, bytes([0x90, 60, 100]))])
+                                [(NOTE_AT, bytes([0x90, 60, 100])), (CC_AT, bytes([0xB0, 12, 76]))])
         return out, tone
+
+    def reported_latency(self):
+        """The latency jalv read from the plug-in's latency port and gave JACK: the
+        playback latency of the plug-in's output port, as (min, max) frames."""
+        listing = subprocess.run(["jack_lsp", "-l", "dut:audio_out_1"], env=dict(os.environ, **self.jack.env()),
+                                 capture_output=True, text=True, timeout=10).stdout
+        for line in listing.splitlines():
+            if "playback latency" in line:
+                low, high = line.split("[")[1].split("]")[0].split()
+                return int(low), int(high)
+        return None
 
     def partials(self, out, start, end):
         segment = out[start:end]
         return {name: tone_amplitude(segment, TONE * 2 ** (semitones / 12), RATE)
-                for name, semitones in (("dry", 0), ("third", 4), ("fifth", 7))}
+                for name, semitones in (("dry", 0), ("third", 4), ("fifth", 7), ("octave", 12))}
 
     def test_the_shared_mapping_file_recalls_its_chord_at_the_mix_of_a_saved_state(self):
         out, tone = self.run_host('<Parameters><PARAM id="DRYWET" value="50"/></Parameters>')
@@ -113,8 +132,10 @@ class Lv2HostTest(unittest.TestCase):
         lags = [np.dot(out[12000:20000], tone[12000 - lag:20000 - lag]) for lag in range(0, 2048)]
         self.assertIn(int(np.argmax(lags)) - LATENCY, range(0, 1025), "the output lags the input by the latency")
 
+        self.assertEqual(self.reported_latency(), (LATENCY, LATENCY), "the latency port after prepareToPlay at 48 kHz")
+
         before = self.partials(out, 4800, NOTE_AT)
-        after = self.partials(out, NOTE_AT + 2 * LATENCY + 2048, 2 * RATE)
+        after = self.partials(out, NOTE_AT + 2 * LATENCY + 2048, CC_AT)
         self.assertLess(before["third"], 0.01)
         self.assertLess(before["fifth"], 0.01)
         # Dry/Wet 50 with "Hear me" off: the dry sound at cos 45 degrees, the two voices
@@ -123,22 +144,67 @@ class Lv2HostTest(unittest.TestCase):
         self.assertAlmostEqual(after["third"], 0.3 * 0.7071 / 2, delta=0.02)
         self.assertAlmostEqual(after["fifth"], 0.3 * 0.7071 / 2, delta=0.02)
 
+        # CC 12 = 76 moves voice B from the fifth to the octave.
+        steered = self.partials(out, CC_AT + 2 * LATENCY + 2048, LENGTH)
+        self.assertAlmostEqual(steered["third"], 0.3 * 0.7071 / 2, delta=0.02)
+        self.assertLess(steered["fifth"], 0.01)
+        self.assertAlmostEqual(steered["octave"], 0.3 * 0.7071 / 2, delta=0.02)
+
     def test_a_saved_state_nested_60000_deep_is_ignored(self):
         out, _ = self.run_host("<Parameters>" + "<PARAM>" * 60000 + "</PARAM>" * 60000 + "</Parameters>")
         self.assertIsNone(self.host.poll(), "the host still runs")
-        after = self.partials(out, NOTE_AT + 2 * LATENCY + 2048, 2 * RATE)
+        after = self.partials(out, NOTE_AT + 2 * LATENCY + 2048, CC_AT)
         self.assertAlmostEqual(after["dry"], 0.3, delta=0.02, msg="the plug-in plays, with its defaults")
 
     def test_without_a_saved_state_the_plug_in_starts_at_dry_wet_0_and_plays_the_dry_sound(self):
         out, _ = self.run_host()
-        after = self.partials(out, NOTE_AT + 2 * LATENCY + 2048, 2 * RATE)
+        after = self.partials(out, NOTE_AT + 2 * LATENCY + 2048, CC_AT)
         self.assertAlmostEqual(after["dry"], 0.3, delta=0.02)
         self.assertLess(after["third"], 0.01)
         self.assertLess(after["fifth"], 0.01)
 
 
+class Lv2EditorTest(DisplayAndJackTestCase):
+    jack_prefix = "chordwell_lv2_ui"
+
+    def test_jalv_gtk_shows_the_real_editor_on_the_plug_in_path(self):
+        home = tempfile.mkdtemp(prefix="chordwell-lv2-ui-")
+        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"), LV2_PATH=LV2_FOLDER,
+                   DISPLAY=self.display.name, **self.jack.env())
+        if os.environ.get("CHORDWELL_HOST_PRELOAD"):
+            env["LD_PRELOAD"] = os.environ["CHORDWELL_HOST_PRELOAD"]
+            env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
+        host = subprocess.Popen(["jalv.gtk3", "--no-menu", "--jack-name=dut", "--exact-jack-name", URI], env=env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            window = wait_until(lambda: next((w for w in self.display.windows_titled("Chordwell")
+                                              if self.display.viewable(w)), None), 30)
+            self.assertIsNotNone(window, "jalv.gtk3 showed no window for the plug-in")
+            self.assertEqual(self.display.geometry(window)[2:], (720, 546), "the editor's fixed size")
+            time.sleep(1.0)  # the first editor ticks: the setup guide opens
+
+            os.makedirs(SHOTS, exist_ok=True)
+            shot = os.path.join(SHOTS, "lv2-jalv-gtk3-editor.png")
+            raw = subprocess.run(["import", "-display", self.display.name, "-window", hex(window.id), "-depth", "8",
+                                  "rgb:-"], capture_output=True, check=True, timeout=20).stdout
+            subprocess.run(["import", "-display", self.display.name, "-window", hex(window.id), shot],
+                           check=True, timeout=20)
+            image = np.frombuffer(raw, np.uint8).reshape(546, 720, 3)
+            pixel = lambda x, y: tuple(int(c) for c in image[y, x])
+
+            background, raised = (0x0c, 0x0b, 0x25), (0x13, 0x12, 0x2e)
+            self.assertEqual(pixel(480, 37), background, "no Rec button in a plug-in")
+            self.assertEqual(pixel(622, 109), background, "the narrow Setup button, not Audio & MIDI")
+            self.assertNotEqual(pixel(664, 109), background, "the Setup button")
+            self.assertEqual(pixel(187, 322), raised, "the setup guide opens on a first run")
+        finally:
+            stop_process(host, 10)
+            shutil.rmtree(home, ignore_errors=True)
+
+
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
+    if len(sys.argv) < 3:
         sys.exit(__doc__)
+    SHOTS = os.path.abspath(sys.argv.pop(2))
     LV2_FOLDER = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)
