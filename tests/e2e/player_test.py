@@ -134,6 +134,14 @@ class PlayerTest(DisplayAndJackTestCase):
         image = np.frombuffer(raw, np.uint8).reshape(546, 720, 3)
         return tuple(int(c) for c in image[point[1], point[0]])
 
+    def assert_shows(self, point, colour, message=None):
+        """Waits (up to 5 s, as a player would look again) until the window shows the
+        colour at the point."""
+        seen = wait_until(lambda: self.pixel(point) == colour, 5, 0.1)
+        if not seen:
+            self.screenshot("failed-check", with_menus=True)
+        self.assertTrue(seen, f"{message or ''}: {self.pixel(point)} at {point}, not {colour}")
+
     def press(self, *keys):
         self.xdotool("key", "--delay", "150", *keys)
         time.sleep(0.4)
@@ -212,33 +220,36 @@ class PlayerTest(DisplayAndJackTestCase):
         mapping_file = os.path.join(self.home, "config", "Tuvo", "midi_mappings.tuvomap")
 
         # The first run opened the audio/MIDI panel on the JACK device.
-        self.assertEqual(self.pixel(PANEL_PROBE), BG_RAISED, "the audio/MIDI panel is not open")
+        self.assert_shows(PANEL_PROBE, BG_RAISED, "the audio/MIDI panel is not open")
         self.screenshot("panel-audio-midi-first-run")
         self.click(INPUT_CHANNEL_BOX)
         self.screenshot("panel-audio-midi-input-menu", with_menus=True)
         self.press("Down", "Return")
+        # The device restarts with the new input (JACK's client closes and opens again on
+        # the message thread); a click in the first moments after that can go unseen.
+        time.sleep(1.5)
         self.screenshot("panel-audio-midi-second-input")
         self.click(AUDIO_DONE)
-        self.assertEqual(self.pixel(PANEL_PROBE), BG, "Done did not close the audio/MIDI panel")
+        self.assert_shows(PANEL_PROBE, BG, "Done did not close the audio/MIDI panel")
 
         # Maps: the learned chord is listed; its X deletes it from the file on disk.
         self.click(MAPS_BUTTON)
-        self.assertEqual(self.pixel(PANEL_PROBE), BG_RAISED, "Maps did not open the mappings panel")
-        self.assertEqual(self.pixel(FIRST_ROW_PROBE), ROW_FILL, "the learned chord has no row")
+        self.assert_shows(PANEL_PROBE, BG_RAISED, "Maps did not open the mappings panel")
+        self.assert_shows(FIRST_ROW_PROBE, ROW_FILL, "the learned chord has no row")
         self.screenshot("panel-mappings")
         self.click(FIRST_ROW_DELETE)
         self.assertTrue(wait_until(lambda: open(mapping_file).read() == "TUVOMAP v1\n", 5),
                         f"the mapping file still holds: {open(mapping_file).read()!r}")
-        self.assertEqual(self.pixel(FIRST_ROW_PROBE), BG_RAISED, "the deleted row is still shown")
+        self.assert_shows(FIRST_ROW_PROBE, BG_RAISED, "the deleted row is still shown")
         self.screenshot("panel-mappings-deleted")
 
         # "Back" closes it; opened again, Escape closes it too.
         self.click(MAPS_BUTTON)
-        self.assertEqual(self.pixel(PANEL_PROBE), BG, "Back did not close the mappings panel")
+        self.assert_shows(PANEL_PROBE, BG, "Back did not close the mappings panel")
         self.click(MAPS_BUTTON)
-        self.assertEqual(self.pixel(PANEL_PROBE), BG_RAISED)
+        self.assert_shows(PANEL_PROBE, BG_RAISED)
         self.press("Escape")
-        self.assertEqual(self.pixel(PANEL_PROBE), BG, "Escape did not close the mappings panel")
+        self.assert_shows(PANEL_PROBE, BG, "Escape did not close the mappings panel")
 
         # The chosen input was saved with the device setup (read once the app has quit).
         self.display.close_window(self.window)
