@@ -1,0 +1,244 @@
+// The VST3 bundle in a host: JUCE's own VST3 hosting loads it from the built bundle as
+// Linux hosts do, and plays it. Each test runs in its own process with a temporary HOME
+// (the shared mapping file lives there) and a private display.
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace juce
+{
+// JUCE's own message-loop step (its modal loops are compiled out of this build).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 128;
+constexpr int latency = 960;
+constexpr double tone = 220.0;
+
+/** A fresh HOME and XDG_CONFIG_HOME for the process, removed afterwards. */
+struct TemporaryHome
+{
+    TemporaryHome()
+    {
+        root.createDirectory();
+        setenv ("HOME", root.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+    }
+    ~TemporaryHome() { root.deleteRecursively(); }
+
+    juce::File mappingFile() const { return root.getChildFile ("config/Tuvo/midi_mappings.tuvomap"); }
+
+    juce::File root = juce::File::createTempFile ("chordwell-vst3-home");
+};
+
+std::unique_ptr<juce::AudioPluginInstance> load (juce::VST3PluginFormat& format, juce::PluginDescription& description)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, CHORDWELL_VST3_BUNDLE);
+    if (found.size() != 1)
+        return nullptr;
+
+    description = *found[0];
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (description, sampleRate, blockSize, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return instance;
+}
+
+/** Runs the host's message loop for a while: the plug-in's own messages (its latency
+    change, for one) reach it through the run loop a Linux VST3 host lends it. */
+void runMessageLoop (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        juce::Thread::sleep (5);
+    }
+}
+
+juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& processor, const juce::String& name)
+{
+    for (auto* parameter : processor.getParameters())
+        if (parameter->getName (64) == name)
+            return parameter;
+    return nullptr;
+}
+
+/** The amplitude of one frequency in a signal (a single-bin DFT). */
+double amplitudeAt (const std::vector<float>& signal, size_t from, double frequency)
+{
+    double re = 0.0, im = 0.0;
+    for (size_t i = from; i < signal.size(); ++i)
+    {
+        const double phase = 2.0 * juce::MathConstants<double>::pi * frequency * (double) i / sampleRate;
+        re += signal[i] * std::cos (phase);
+        im -= signal[i] * std::sin (phase);
+    }
+    return 2.0 * std::hypot (re, im) / (double) (signal.size() - from);
+}
+
+/** Plays one second of a 220 Hz tone with note 60 on channel 1 at its start; returns
+    the output. */
+std::vector<float> playToneWithNote (juce::AudioPluginInstance& plugin)
+{
+    const int numChannels = std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    std::vector<float> output;
+
+    for (int block = 0; block < (int) sampleRate / blockSize; ++block)
+    {
+        buffer.clear();
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const double t = (double) (block * blockSize + i) / sampleRate;
+            buffer.setSample (0, i, (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * tone * t)));
+        }
+
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+
+        plugin.processBlock (buffer, midi);
+        output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+    }
+
+    return output;
+}
+
+void expectChord (const std::vector<float>& output, const char* when)
+{
+    const size_t steady = 2 * latency + 4800;
+    EXPECT_GT (amplitudeAt (output, steady, tone * std::pow (2.0, 4.0 / 12.0)), 0.02) << when << ": the major third";
+    EXPECT_GT (amplitudeAt (output, steady, tone * std::pow (2.0, 7.0 / 12.0)), 0.02) << when << ": the fifth";
+    EXPECT_LT (amplitudeAt (output, steady, tone * std::pow (2.0, 12.0 / 12.0)), 0.005) << when << ": no octave";
+}
+
+TEST (Vst3Host, TheBundleLoadsReportsItsBusesAndLatencyAndPlaysALearnedChord)
+{
+    TemporaryHome home;
+    home.mappingFile().create();
+    home.mappingFile().replaceWithText ("TUVOMAP v1\nnote 1 60 4 7 0 0 0 0 1 1\n", false, false, "\n");
+
+    juce::VST3PluginFormat format;
+    juce::PluginDescription description;
+    auto plugin = load (format, description);
+    ASSERT_NE (plugin, nullptr) << "the bundle " << CHORDWELL_VST3_BUNDLE;
+
+    EXPECT_EQ (description.name, "Chordwell");
+    EXPECT_EQ (description.manufacturerName, "Tuvo");
+    EXPECT_EQ (description.version, CHORDWELL_VERSION);
+    EXPECT_FALSE (description.isInstrument);
+
+    // Mono in, mono out, and a MIDI input.
+    EXPECT_EQ (plugin->getBusCount (true), 1);
+    EXPECT_EQ (plugin->getBusCount (false), 1);
+    EXPECT_EQ (plugin->getChannelCountOfBus (true, 0), 1);
+    EXPECT_EQ (plugin->getChannelCountOfBus (false, 0), 1);
+    EXPECT_TRUE (plugin->acceptsMidi());
+    // Its twelve parameters (beside the MIDI controller parameters JUCE adds, through
+    // which VST3 hosts pass control changes).
+    for (const char* name : { "Dry/Wet", "Voice A Interval", "Voice B Interval", "Voice C Interval", "Voice D Interval",
+                              "Mute Voice A", "Mute Voice B", "Mute Voice C", "Mute Voice D", "Input Volume",
+                              "Output Volume", "Hear My Instrument" })
+        EXPECT_NE (parameterNamed (*plugin, name), nullptr) << name;
+
+    // The latency, once the plug-in has told the host (it does so on the message thread).
+    plugin->prepareToPlay (sampleRate, blockSize);
+    runMessageLoop (500);
+    EXPECT_EQ (plugin->getLatencySamples(), latency);
+
+    // A plug-in starts at Dry/Wet 0; at 50 the chord of the shared file is heard.
+    auto* mix = parameterNamed (*plugin, "Dry/Wet");
+    ASSERT_NE (mix, nullptr);
+    mix->setValueNotifyingHost (0.5f);
+    expectChord (playToneWithNote (*plugin), "recalled from the shared mapping file");
+
+    // Its editor opens at its fixed size.
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 720);
+    EXPECT_EQ (editor->getHeight(), 546);
+    editor.reset();
+
+    plugin->releaseResources();
+}
+
+TEST (Vst3Host, ASavedStateBringsBackItsLearnedChord)
+{
+    TemporaryHome home;
+    home.mappingFile().create();
+    home.mappingFile().replaceWithText ("TUVOMAP v1\nnote 1 60 4 7 0 0 0 0 1 1\n", false, false, "\n");
+
+    juce::VST3PluginFormat format;
+    juce::PluginDescription description;
+    juce::MemoryBlock state;
+    {
+        auto plugin = load (format, description);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (sampleRate, blockSize);
+        parameterNamed (*plugin, "Dry/Wet")->setValueNotifyingHost (0.5f);
+        plugin->getStateInformation (state);
+        plugin->releaseResources();
+    }
+
+    // Without the shared file the chord can only come from the saved state.
+    home.mappingFile().deleteFile();
+    auto restored = load (format, description);
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (state.getData(), (int) state.getSize());
+    restored->prepareToPlay (sampleRate, blockSize);
+    EXPECT_NEAR (parameterNamed (*restored, "Dry/Wet")->getValue(), 0.5f, 1.0e-4f);
+    expectChord (playToneWithNote (*restored), "restored from the saved state");
+    restored->releaseResources();
+}
+TEST (Vst3Host, InstancesComeAndGoWithTheirEditorsAsInASession)
+{
+    // A host session: several instances at once, editors opened and closed, playing,
+    // then everything closed in the host's order (editors, then instances).
+    TemporaryHome home;
+    juce::VST3PluginFormat format;
+    juce::PluginDescription description;
+
+    for (int round = 0; round < 3; ++round)
+    {
+        std::vector<std::unique_ptr<juce::AudioPluginInstance>> plugins;
+        std::vector<std::unique_ptr<juce::AudioProcessorEditor>> editors;
+
+        for (int i = 0; i < 3; ++i)
+        {
+            plugins.push_back (load (format, description));
+            ASSERT_NE (plugins.back(), nullptr);
+            plugins.back()->prepareToPlay (sampleRate, blockSize);
+            editors.emplace_back (plugins.back()->createEditorIfNeeded());
+            ASSERT_NE (editors.back(), nullptr);
+        }
+
+        runMessageLoop (200);
+        for (auto& plugin : plugins)
+            playToneWithNote (*plugin);
+
+        editors.clear();
+        runMessageLoop (100);
+        for (auto& plugin : plugins)
+            plugin->releaseResources();
+        plugins.clear();
+        runMessageLoop (100);
+    }
+}
+} // namespace
+
+// JUCE's runtime for the host: message manager and GUI, as a plug-in host has them.
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    return RUN_ALL_TESTS();
+}
