@@ -215,8 +215,9 @@ TEST (AudioMidiPanel, MidiInputsAreWatchedAndSwitched)
     EXPECT_EQ (open.f.deviceStateSaves, 1);
 
     // The same list again changes nothing; unplugged, the text comes back.
+    A::midiToggles (panel)[0]->getProperties().set ("seen", true);
     A::midiTick (panel);
-    EXPECT_EQ (A::midiToggles (panel)[0], tapgrid);
+    EXPECT_TRUE (A::midiToggles (panel)[0]->getProperties().contains ("seen")) << "the switches were not rebuilt";
     plugged.clear();
     A::midiTick (panel);
     EXPECT_TRUE (A::midiToggles (panel).isEmpty());

@@ -137,14 +137,26 @@ struct PaintWatcher final : juce::Component
 {
     void paint (juce::Graphics& g) override { painted.add (g.getClipBounds()); }
 
-    /** Lets the window paint whatever is pending, then returns and forgets it. */
+    /** Lets the window paint whatever is pending (until nothing has been painted for
+        200 ms, or 3 s at most, since a slow build paints late), then returns and forgets
+        it. */
     juce::RectangleList<int> settle()
     {
-        for (int i = 0; i < 20; ++i)
+        const auto start = juce::Time::getMillisecondCounter();
+        auto quietSince = start;
+        int seen = 0;
+
+        while (juce::Time::getMillisecondCounter() - quietSince < 200 && juce::Time::getMillisecondCounter() - start < 3000)
         {
             tuvo::test::pumpMessages();
             juce::Thread::sleep (10);
+            if (painted.getNumRectangles() != seen)
+            {
+                seen = painted.getNumRectangles();
+                quietSince = juce::Time::getMillisecondCounter();
+            }
         }
+
         auto result = painted;
         painted.clear();
         return result;
