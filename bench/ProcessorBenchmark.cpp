@@ -3,6 +3,7 @@
 // the same four voices on the same input. Prints Google Benchmark's lines, then a table.
 
 #include "EditorBenchmark.h"
+#include "LatencyMeasurement.h"
 #include "engine/PluginProcessor.h"
 #include "engine/SpliceSearch.h"
 
@@ -100,7 +101,7 @@ void chordwell (benchmark::State& state, std::vector<int> intervals)
 
 const std::vector<int> chord { 4, 7, -5, 12 };
 
-void soundTouchChord (benchmark::State& state)
+std::vector<std::unique_ptr<soundtouch::SoundTouch>> makeSoundTouchVoices()
 {
     std::vector<std::unique_ptr<soundtouch::SoundTouch>> voices;
     for (const int semitones : chord)
@@ -111,6 +112,26 @@ void soundTouchChord (benchmark::State& state)
         st->setPitchSemiTones (semitones);
         voices.push_back (std::move (st));
     }
+    return voices;
+}
+
+std::vector<std::unique_ptr<RubberBand::RubberBandStretcher>> makeRubberBandVoices()
+{
+    using RubberBand::RubberBandStretcher;
+    std::vector<std::unique_ptr<RubberBandStretcher>> voices;
+    for (const int semitones : chord)
+    {
+        auto rb = std::make_unique<RubberBandStretcher> ((size_t) sampleRate, 1, RubberBandStretcher::OptionProcessRealTime);
+        rb->setPitchScale (std::pow (2.0, semitones / 12.0));
+        rb->setMaxProcessSize (blockSize);
+        voices.push_back (std::move (rb));
+    }
+    return voices;
+}
+
+void soundTouchChord (benchmark::State& state)
+{
+    auto voices = makeSoundTouchVoices();
 
     BlockFeeder feeder;
     std::vector<float> out (8192);
@@ -134,15 +155,7 @@ void soundTouchChord (benchmark::State& state)
 
 void rubberBandChord (benchmark::State& state)
 {
-    using RubberBand::RubberBandStretcher;
-    std::vector<std::unique_ptr<RubberBandStretcher>> voices;
-    for (const int semitones : chord)
-    {
-        auto rb = std::make_unique<RubberBandStretcher> ((size_t) sampleRate, 1, RubberBandStretcher::OptionProcessRealTime);
-        rb->setPitchScale (std::pow (2.0, semitones / 12.0));
-        rb->setMaxProcessSize (blockSize);
-        voices.push_back (std::move (rb));
-    }
+    auto voices = makeRubberBandVoices();
 
     BlockFeeder feeder;
     std::vector<float> out (8192);
@@ -162,6 +175,64 @@ void rubberBandChord (benchmark::State& state)
 
     state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations() * blockSeconds, benchmark::Counter::kIsRate);
     state.counters["latency_ms"] = (double) voices.front()->getLatency() / sampleRate * 1000.0;
+}
+
+/** Each engine's latency as heard, the four-voice chord played in real time, harmony only. */
+struct MeasuredLatencies
+{
+    double chordwell, soundTouch, rubberBand;
+};
+
+MeasuredLatencies measureLatencies()
+{
+    using tuvo::bench::measuredLatencyMs;
+    MeasuredLatencies result {};
+
+    auto processor = makeProcessor (chord);
+    const auto set = [&] (const char* id, float value) {
+        auto* p = processor->apvts.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    };
+    set (tuvo::params::dryWet, 100.0f);
+    set (tuvo::params::hearMe, 0.0f);
+    juce::AudioBuffer<float> buffer (1, blockSize);
+    juce::MidiBuffer midi;
+    result.chordwell = measuredLatencyMs ([&] (const float* in, float* out, int n) {
+        buffer.copyFrom (0, 0, in, n);
+        processor->processBlock (buffer, midi);
+        std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + n, out);
+    }, blockSize);
+
+    auto soundTouch = makeSoundTouchVoices();
+    std::vector<tuvo::bench::Playout> soundTouchOut (soundTouch.size());
+    std::vector<float> produced (8192);
+    result.soundTouch = measuredLatencyMs ([&] (const float* in, float* out, int n) {
+        for (size_t v = 0; v < soundTouch.size(); ++v)
+        {
+            soundTouch[v]->putSamples (in, (unsigned) n);
+            while (const auto count = soundTouch[v]->receiveSamples (produced.data(), (unsigned) produced.size()))
+                soundTouchOut[v].push (produced.data(), (int) count);
+            soundTouchOut[v].addNext (out, n);
+        }
+    }, blockSize);
+
+    auto rubberBand = makeRubberBandVoices();
+    std::vector<tuvo::bench::Playout> rubberBandOut (rubberBand.size());
+    float* producedPointer = produced.data();
+    result.rubberBand = measuredLatencyMs ([&] (const float* in, float* out, int n) {
+        for (size_t v = 0; v < rubberBand.size(); ++v)
+        {
+            rubberBand[v]->process (&in, (size_t) n, false);
+            while (rubberBand[v]->available() > 0)
+            {
+                const auto count = rubberBand[v]->retrieve (&producedPointer, std::min ((size_t) rubberBand[v]->available(), produced.size()));
+                rubberBandOut[v].push (produced.data(), (int) count);
+            }
+            rubberBandOut[v].addNext (out, n);
+        }
+    }, blockSize);
+
+    return result;
 }
 
 /** CPU time of this thread in microseconds (time the thread was preempted not counted). */
@@ -273,7 +344,7 @@ public:
     std::map<std::string, std::map<std::string, double>> results;
 };
 
-void printTable (const CollectingReporter& reporter)
+void printTable (const CollectingReporter& reporter, const MeasuredLatencies& latencies)
 {
     const auto value = [&] (const std::string& name, const std::string& key) {
         const auto run = reporter.results.find (name);
@@ -295,15 +366,17 @@ void printTable (const CollectingReporter& reporter)
     const double st = value ("soundtouch/chord_4_7_-5_12", "x_realtime");
     const double rb = value ("rubberband_realtime/chord_4_7_-5_12", "x_realtime");
 
-    std::cout << "\nFour-voice chord +4 +7 -5 +12, same input   x real time   latency    Chordwell is\n";
-    std::cout << "  Chordwell              " << std::setw (12) << ours << "   " << std::setw (5)
-              << value ("chordwell/chord_4_7_-5_12", "latency_ms") << " ms\n";
-    std::cout << "  SoundTouch (4x)        " << std::setw (12) << st << "   " << std::setw (5)
-              << value ("soundtouch/chord_4_7_-5_12", "latency_ms") << " ms   " << std::setprecision (2) << ours / st
-              << "x as fast (CPU " << st / ours << " of it)\n" << std::setprecision (1);
-    std::cout << "  Rubber Band RT (4x)    " << std::setw (12) << rb << "   " << std::setw (5)
-              << value ("rubberband_realtime/chord_4_7_-5_12", "latency_ms") << " ms   " << std::setprecision (2) << ours / rb
-              << "x as fast\n" << std::setprecision (1);
+    std::cout << "\nFour-voice chord +4 +7 -5 +12, same input   x real time   latency heard (reported)   Chordwell is\n";
+    std::cout << "  Chordwell              " << std::setw (12) << ours << "   " << std::setw (6) << latencies.chordwell
+              << " ms (" << std::setw (5) << value ("chordwell/chord_4_7_-5_12", "latency_ms") << " ms)\n";
+    std::cout << "  SoundTouch (4x)        " << std::setw (12) << st << "   " << std::setw (6) << latencies.soundTouch
+              << " ms (" << std::setw (5) << value ("soundtouch/chord_4_7_-5_12", "latency_ms") << " ms)   "
+              << std::setprecision (2) << ours / st << "x as fast (CPU " << st / ours << " of it)\n" << std::setprecision (1);
+    std::cout << "  Rubber Band RT (4x)    " << std::setw (12) << rb << "   " << std::setw (6) << latencies.rubberBand
+              << " ms (" << std::setw (5) << value ("rubberband_realtime/chord_4_7_-5_12", "latency_ms") << " ms)   "
+              << std::setprecision (2) << ours / rb << "x as fast\n" << std::setprecision (1);
+    std::cout << "  (heard: the lag of a tone's onset through each engine played block by block in real time,\n"
+                 "   at half its steady level; reported: what the engine's own API says)\n";
 
     std::cout << "\nFour voices all +24, CPU time per 128-sample block over 10 s: worst "
               << value ("chordwell/worst_block_all_plus_24", "worst_block_us") << " us, 99.9 % under "
@@ -359,6 +432,6 @@ int main (int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
 
-    printTable (reporter);
+    printTable (reporter, measureLatencies());
     return 0;
 }
