@@ -305,6 +305,18 @@ void ChordwellPluginAudioProcessorEditor::layOutPanel (juce::Component* panel)
         panel->setBounds (layout::panel (getWidth()));
 }
 
+void ChordwellPluginAudioProcessorEditor::afterThisEvent (std::function<void()> action)
+{
+    // A panel's own button may be what asks for it to close: the panel goes once that
+    // click is over, and not at all if the editor went first.
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<ChordwellPluginAudioProcessorEditor> (this),
+                                      action = std::move (action)]
+    {
+        if (safeThis != nullptr)
+            action();
+    });
+}
+
 void ChordwellPluginAudioProcessorEditor::showPanel (juce::Component& panel)
 {
     addAndMakeVisible (panel);
@@ -762,13 +774,10 @@ void ChordwellPluginAudioProcessorEditor::closeOnboarding()
     if (auto prefs = tuvo::ui::openUiPrefs())
         prefs->setValue (tuvo::ui::prefs::onboardingDone, true);
 
-    // The panel's own Done button may be what called us: it goes once the click is over.
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<ChordwellPluginAudioProcessorEditor> (this)]
+    afterThisEvent ([this]
     {
-        if (safeThis == nullptr)
-            return;
-        safeThis->onboardingPanel.reset();
-        setButtonText (safeThis->setupButton, "Setup");
+        onboardingPanel.reset();
+        setButtonText (setupButton, "Setup");
     });
 }
 
@@ -802,13 +811,10 @@ void ChordwellPluginAudioProcessorEditor::showAudioSettings()
 
 void ChordwellPluginAudioProcessorEditor::closeAudioSettings()
 {
-    // Done may be what called us: the panel goes once the click is over.
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<ChordwellPluginAudioProcessorEditor> (this)]
+    afterThisEvent ([this]
     {
-        if (safeThis == nullptr)
-            return;
-        safeThis->audioMidiPanel.reset();
-        setButtonText (safeThis->setupButton, "Audio & MIDI");
+        audioMidiPanel.reset();
+        setButtonText (setupButton, "Audio & MIDI");
     });
 }
 
@@ -831,13 +837,10 @@ void ChordwellPluginAudioProcessorEditor::toggleMappingsPanel()
 
 void ChordwellPluginAudioProcessorEditor::closeMappingsPanel()
 {
-    // The panel's own Close button may be what called us: it goes once the click is over.
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<ChordwellPluginAudioProcessorEditor> (this)]
+    afterThisEvent ([this]
     {
-        if (safeThis == nullptr)
-            return;
-        safeThis->mappingsPanel.reset();
-        setButtonText (safeThis->mapsButton, "Maps");
+        mappingsPanel.reset();
+        setButtonText (mapsButton, "Maps");
     });
 }
 

@@ -106,6 +106,9 @@ private:
     void repaintMidiChip();
     void layOutPanel (juce::Component* panel);
     void showPanel (juce::Component& panel);
+    /** Runs an action on the message thread once the current event is over, if the
+        editor still exists then. */
+    void afterThisEvent (std::function<void()> action);
     bool isStandalone() const noexcept { return environment.standalone; }
 
     ChordwellPluginAudioProcessor& processor;

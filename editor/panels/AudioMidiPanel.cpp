@@ -276,14 +276,9 @@ void AudioMidiPanel::paint (juce::Graphics& g)
     const int w = getWidth(), h = getHeight();
     paintPanelFrame (g, getLocalBounds());
 
-    g.setColour (colour::text);
-    g.setFont (font::outfit (font::bold, 16.0f, 0.0f));
-    g.drawText ("Audio & MIDI", 16, 12, 300, 22, juce::Justification::centredLeft, true);
+    paintPanelHeading (g, "Audio & MIDI", "Changes apply straight away and are remembered.", 340);
 
     g.setColour (colour::textMuted);
-    g.setFont (font::outfit (font::regular, 10.5f, 0.0f));
-    g.drawText ("Changes apply straight away and are remembered.", 16, 34, 340, 14, juce::Justification::centredLeft, false);
-
     g.setFont (font::outfit (font::semiBold, 10.0f, 0.8f));
     for (const auto& label : rowLabels)
         g.drawText (label.text, label.area, juce::Justification::centredLeft, false);

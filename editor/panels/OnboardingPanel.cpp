@@ -134,13 +134,7 @@ void OnboardingPanel::paint (juce::Graphics& g)
     const int w = getWidth(), h = getHeight();
     paintPanelFrame (g, getLocalBounds());
 
-    g.setColour (colour::text);
-    g.setFont (font::outfit (font::bold, 16.0f, 0.0f));
-    g.drawText ("Set up in your DAW", 16, 12, 300, 22, juce::Justification::centredLeft, true);
-
-    g.setColour (colour::textMuted);
-    g.setFont (font::outfit (font::regular, 10.5f, 0.0f));
-    g.drawText (dawHint, 16, 34, 300, 14, juce::Justification::centredLeft, false);
+    paintPanelHeading (g, "Set up in your DAW", dawHint, 300);
 
     // The steps, each as tall as its wrapped text.
     const auto steps = setupSteps (daw);
