@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "Layout.h"
+#include "WindowEvents.h"
 #include "panels/MappingsPanel.h"
 #include "status/StatusText.h"
 #include "theme/Theme.h"
@@ -658,6 +659,10 @@ void ChordwellPluginAudioProcessorEditor::timerCallback()
     {
         repaint();
     }
+
+    // 19. Clicks and keys the window system has delivered but JUCE has not yet seen.
+    // Last, so that what they do (a panel closed, say) never meets a tick half done.
+    tuvo::ui::dispatchQueuedWindowEvents();
 }
 
 bool ChordwellPluginAudioProcessorEditor::tapgridControllerOverridden() const

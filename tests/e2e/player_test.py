@@ -66,6 +66,11 @@ FIRST_ROW_PROBE = (PANEL[0] + 14 + 400, PANEL[1] + 54 + 28)
 BG, BG_RAISED, ROW_FILL = (0x0c, 0x0b, 0x25), (0x13, 0x12, 0x2e), (0x23, 0x22, 0x4a)
 
 
+def read_text(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
 def read_wav(path):
     """Channel 0 of a 24-bit PCM WAV file, as floats."""
     with wave.open(path, "rb") as w:
@@ -226,7 +231,7 @@ class PlayerTest(DisplayAndJackTestCase):
         self.screenshot("panel-audio-midi-input-menu", with_menus=True)
         self.press("Down", "Return")
         # The device restarts with the new input (JACK's client closes and opens again on
-        # the message thread); a click in the first moments after that can go unseen.
+        # the message thread): let it settle before the picture.
         time.sleep(1.5)
         self.screenshot("panel-audio-midi-second-input")
         self.click(AUDIO_DONE)
@@ -238,8 +243,8 @@ class PlayerTest(DisplayAndJackTestCase):
         self.assert_shows(FIRST_ROW_PROBE, ROW_FILL, "the learned chord has no row")
         self.screenshot("panel-mappings")
         self.click(FIRST_ROW_DELETE)
-        self.assertTrue(wait_until(lambda: open(mapping_file).read() == "TUVOMAP v1\n", 5),
-                        f"the mapping file still holds: {open(mapping_file).read()!r}")
+        self.assertTrue(wait_until(lambda: read_text(mapping_file) == "TUVOMAP v1\n", 5),
+                        f"the mapping file still holds: {read_text(mapping_file)!r}")
         self.assert_shows(FIRST_ROW_PROBE, BG_RAISED, "the deleted row is still shown")
         self.screenshot("panel-mappings-deleted")
 
