@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   jackd2 lilv-utils jalv xvfb xdotool x11-utils imagemagick python3 python3-xlib python3-jack-client python3-numpy
   dpkg-dev lintian desktop-file-utils
+  ardour
 )
 
 # Benchmark-only libraries, compared side by side with Chordwell by `make bench`;
