@@ -96,6 +96,7 @@ class ArdourTest(unittest.TestCase):
         latency = next((line.split()[1:] for line in output.splitlines() if line.startswith("latency ")), None)
         bounced = dict(line.split()[1:3] for line in output.splitlines() if line.startswith("bounced "))
         self.assertEqual(set(bounced), {"tone", "dry", "wet"}, output)
+        self.assertIsNotNone(latency, output)
         return [int(v) for v in latency], {name: read_float_wav(path) for name, path in bounced.items()}
 
     def check_session(self, latency, audio):

@@ -33,6 +33,14 @@ struct TemporaryHome
 
     juce::File mappingFile() const { return root.getChildFile ("config/Tuvo/midi_mappings.tuvomap"); }
 
+    /** The shared mapping file with one learned chord: note 60 on channel 1 sets voices
+        A and B to +4 and +7, C and D muted. */
+    void learnChordOnNote60() const
+    {
+        mappingFile().create();
+        mappingFile().replaceWithText ("TUVOMAP v1\nnote 1 60 4 7 0 0 0 0 1 1\n", false, false, "\n");
+    }
+
     juce::File root = juce::File::createTempFile ("chordwell-vst3-home");
 };
 
@@ -124,8 +132,7 @@ void expectChord (const std::vector<float>& output, const char* when)
 TEST (Vst3Host, TheBundleLoadsReportsItsBusesAndLatencyAndPlaysALearnedChord)
 {
     TemporaryHome home;
-    home.mappingFile().create();
-    home.mappingFile().replaceWithText ("TUVOMAP v1\nnote 1 60 4 7 0 0 0 0 1 1\n", false, false, "\n");
+    home.learnChordOnNote60();
 
     juce::VST3PluginFormat format;
     juce::PluginDescription description;
@@ -174,8 +181,7 @@ TEST (Vst3Host, TheBundleLoadsReportsItsBusesAndLatencyAndPlaysALearnedChord)
 TEST (Vst3Host, ASavedStateBringsBackItsLearnedChord)
 {
     TemporaryHome home;
-    home.mappingFile().create();
-    home.mappingFile().replaceWithText ("TUVOMAP v1\nnote 1 60 4 7 0 0 0 0 1 1\n", false, false, "\n");
+    home.learnChordOnNote60();
 
     juce::VST3PluginFormat format;
     juce::PluginDescription description;
