@@ -2,7 +2,6 @@
 
 #include "SafeXml.h"
 #include "SampleGuards.h"
-#include "platform/RegularFile.h"
 
 #include <array>
 #include <cmath>
@@ -16,9 +15,6 @@ using Trigger = tuvo::MidiLearnEngine::Trigger;
 constexpr float halfPi = 1.5707964f;
 constexpr int firstIntervalController = 11;
 constexpr int lastIntervalController = 14;
-
-/** Far beyond any real list: every trigger there is, written many times over. */
-constexpr std::uint64_t maxMappingFileBytes = std::uint64_t (1) << 30;
 
 bool runsAsStandalone()
 {
@@ -91,7 +87,7 @@ ChordwellPluginAudioProcessor::ChordwellPluginAudioProcessor (juce::File sharedM
       takeRecorder (std::move (takesFolder)),
       apvts (*this, nullptr, "Parameters", tuvo::params::createLayout()),
       createdByStandalone (runsAsStandalone()),
-      globalMappingFile (std::move (sharedMappingFile)),
+      mappingFile (std::move (sharedMappingFile)),
       updateChecker (std::move (updateEndpoints))
 {
     if (createdByStandalone)
@@ -100,15 +96,14 @@ ChordwellPluginAudioProcessor::ChordwellPluginAudioProcessor (juce::File sharedM
         params.hearMeParameter->setValueNotifyingHost (1.0f);
     }
 
-    // Read as bytes, and only when it is a regular file: a FIFO there would block.
-    if (globalMappingFile != juce::File())
-        if (const auto text = tuvo::platform::readRegularFile (globalMappingFile, maxMappingFileBytes))
-            learnEngine.deserialize (*text);
-
-    lastSyncedRevision = learnEngine.getRevision();
+    mappingFile.load (learnEngine);
 }
 
-ChordwellPluginAudioProcessor::~ChordwellPluginAudioProcessor() = default;
+ChordwellPluginAudioProcessor::~ChordwellPluginAudioProcessor()
+{
+    // A chord learned just before the instance goes still reaches the shared file.
+    performGlobalSyncIfNeeded();
+}
 
 //==============================================================================
 bool ChordwellPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -194,9 +189,6 @@ void ChordwellPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
         status.inputLevel.store (buffer.getMagnitude (0, 0, numSamples), std::memory_order_relaxed);
 
         handleMidi (midiMessages);
-
-        if (learnEngine.getRevision() != lastSyncedRevision.load())
-            mappingsDirty = true;
 
         if ((int) shifters.size() >= tuvo::params::numVoices)
             processVoices (channel, numSamples);
@@ -437,20 +429,7 @@ void ChordwellPluginAudioProcessor::applySnapshot (const Snapshot& snapshot) noe
 
 void ChordwellPluginAudioProcessor::performGlobalSyncIfNeeded()
 {
-    const int revision = learnEngine.getRevision();
-
-    if (! mappingsDirty.exchange (false) && revision == lastSyncedRevision.load())
-        return;
-
-    lastSyncedRevision = revision;
-
-    // A folder standing where the file belongs is the user's, not ours to replace.
-    if (globalMappingFile == juce::File() || globalMappingFile.isDirectory())
-        return;
-
-    // Failures are silent: the same list is written again after its next change.
-    globalMappingFile.getParentDirectory().createDirectory();
-    globalMappingFile.replaceWithText (learnEngine.serialize(), false, false, "\n");
+    mappingFile.sync (learnEngine);
 }
 
 //==============================================================================
@@ -499,9 +478,15 @@ void ChordwellPluginAudioProcessor::setStateInformation (const void* data, int s
 
     if (tree.hasProperty ("midiLearnTable"))
     {
-        learnEngine.deserialize (tree.getProperty ("midiLearnTable").toString().toStdString());
-        lastSyncedRevision = learnEngine.getRevision();
-        mappingsDirty = false;
+        // What this instance learned or deleted so far is stored before its list goes.
+        performGlobalSyncIfNeeded();
+
+        // In the app, the shared file is the player's list: the saved state's copy counts
+        // only when there is no list in the file. A plug-in shows its project's list.
+        // Either way the state alone never rewrites the file.
+        if (! (createdByStandalone && mappingFile.heldAList()))
+            learnEngine.deserialize (tree.getProperty ("midiLearnTable").toString().toStdString());
+
         tree.removeProperty ("midiLearnTable", nullptr);
     }
 

@@ -4,6 +4,7 @@
 #include "EngineStatus.h"
 #include "Parameters.h"
 #include "learn/MidiLearnEngine.h"
+#include "learn/SharedMappingFile.h"
 #include "platform/PlatformPaths.h"
 #include "recording/TakeRecorder.h"
 #include "update/UpdateChecker.h"
@@ -25,8 +26,8 @@ class ChordwellPluginAudioProcessor final : public juce::AudioProcessor
 {
 public:
     /** Builds the parameters and loads the learned mappings from the shared mapping
-        file, which later changes are written back to. An empty file means no shared
-        file: nothing is read or written. Takes are recorded into `takesFolder`; the
+        file, which this instance's later changes are merged into (and whose changes it
+        takes up). An empty file means no shared file: nothing is read or written. Takes are recorded into `takesFolder`; the
         update check asks `updateEndpoints`. Message thread. */
     explicit ChordwellPluginAudioProcessor (juce::File sharedMappingFile = tuvo::platform::sharedMappingFile(),
                                             juce::File takesFolder = tuvo::platform::takesFolder(),
@@ -89,9 +90,11 @@ public:
     void applySnapshot (const tuvo::MidiLearnEngine::Snapshot& snapshot) noexcept;
 
     /** The shared mapping file this processor reads at construction and writes. */
-    const juce::File& getGlobalMappingFile() const noexcept { return globalMappingFile; }
-    /** Writes the mapping list to the shared file when it changed since the last write.
-        Message thread (the editor's timer, and after deleting or clearing mappings). */
+    const juce::File& getGlobalMappingFile() const noexcept { return mappingFile.getFile(); }
+    /** Brings this instance's learned, deleted and cleared chords into the shared file,
+        or the file's changes into this instance when the file changed and nothing of
+        this instance's waits. Message thread (the editor's timer, after deleting or
+        clearing mappings, before a state is restored and when the processor goes). */
     void performGlobalSyncIfNeeded();
 
     /** The voices built by the last prepareToPlay: 4, or 0 before it and after release. */
@@ -120,18 +123,15 @@ private:
     void delayDry (const float* input, float* output, int numSamples) noexcept;
 
     const bool createdByStandalone;
-    const juce::File globalMappingFile;
     tuvo::EngineStatus status;
     tuvo::params::References params { apvts };
 
     tuvo::MidiLearnEngine learnEngine;
-    std::atomic<bool> mappingsDirty { false };
+    tuvo::SharedMappingFile mappingFile;
     tuvo::UpdateChecker updateChecker;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> inputGainSmoothed { 1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> outputGainSmoothed { 1.0f };
-
-    std::atomic<int> lastSyncedRevision { 0 };
 
     std::vector<std::unique_ptr<tuvo::DelayLineShifter>> shifters;
     std::vector<float> shifterInput;

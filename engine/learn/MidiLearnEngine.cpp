@@ -1,5 +1,7 @@
 #include "MidiLearnEngine.h"
 
+#include "MappingChanges.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -153,6 +155,9 @@ MidiLearnEngine::HandleResult MidiLearnEngine::handleTrigger (const Trigger& tri
                 existing->snapshot = current;
             else
                 mappings.push_back ({ trigger, current });
+
+            markOwnChange (trigger);
+            ++listVersion;
         }
 
         ++revision;
@@ -184,8 +189,37 @@ void MidiLearnEngine::toggleArmed() noexcept
 
 std::vector<MidiLearnEngine::Mapping> MidiLearnEngine::getMappings() const
 {
-    const ScopedSpin spin (lock);
-    return mappings;
+    std::vector<Mapping> list;
+    copyMappings (list);
+    return list;
+}
+
+template <typename AlsoUnderSpin>
+void MidiLearnEngine::copyList (std::vector<Mapping>& list, AlsoUnderSpin&& alsoUnderSpin) const
+{
+    for (;;)
+    {
+        std::size_t needed = 0;
+        {
+            const ScopedSpin spin (lock);
+            needed = mappings.size();
+
+            if (needed <= list.capacity())
+            {
+                list.assign (mappings.begin(), mappings.end()); // within its room: no allocation
+                alsoUnderSpin();
+                return;
+            }
+        }
+
+        // The list may grow again meanwhile: a little more room, and try again.
+        list.reserve (needed + 64);
+    }
+}
+
+void MidiLearnEngine::copyMappings (std::vector<Mapping>& list) const
+{
+    copyList (list, [] {});
 }
 
 bool MidiLearnEngine::hasControlChangeTrigger (int firstController, int lastController) const noexcept
@@ -207,7 +241,12 @@ void MidiLearnEngine::removeMapping (const Trigger& trigger)
                                    [&] (const Mapping& m) { return m.trigger == trigger; });
 
         if (found != mappings.end())
+        {
             mappings.erase (found);
+            ++listVersion;
+        }
+
+        markOwnChange (trigger);
     }
 
     ++revision;
@@ -217,17 +256,95 @@ void MidiLearnEngine::clearAll()
 {
     {
         const ScopedSpin spin (lock);
+
+        for (const auto& m : mappings)
+            markOwnChange (m.trigger);
+
         mappings.clear();
+        ++listVersion;
     }
 
     armed.store (false);
     ++revision;
 }
 
+void MidiLearnEngine::markOwnChange (const Trigger& trigger) noexcept
+{
+    ownChanges.set (triggerIndex (trigger));
+    ownChangesPending.store (true);
+}
+
+MidiLearnEngine::TriggerSet MidiLearnEngine::takeOwnChanges (std::vector<Mapping>& list)
+{
+    TriggerSet taken;
+    copyList (list, [&]
+    {
+        taken = ownChanges;
+        ownChanges.reset();
+        ownChangesPending.store (false);
+    });
+    return taken;
+}
+
+void MidiLearnEngine::restoreOwnChanges (const TriggerSet& triggers)
+{
+    if (triggers.none())
+        return;
+
+    const ScopedSpin spin (lock);
+    ownChanges |= triggers;
+    ownChangesPending.store (true);
+}
+
+bool MidiLearnEngine::applyChanges (const std::vector<mappings::Change>& changes)
+{
+    std::vector<Mapping> next;
+
+    for (;;)
+    {
+        std::uint64_t versionCopied = 0;
+        copyList (next, [&] { versionCopied = listVersion; });
+
+        bool changed = false;
+        for (const auto& change : changes)
+            changed = mappings::apply (next, change) || changed;
+
+        if (! changed)
+            return false;
+
+        // Room for learning on the audio thread after the swap.
+        next.reserve (next.size() + reservedMappings);
+
+        bool swapped = false;
+        {
+            const ScopedSpin spin (lock);
+
+            // Swapped only when nothing (a learn on the audio thread, say) changed the
+            // list since it was copied; otherwise copied again and the changes redone.
+            if (listVersion == versionCopied)
+            {
+                mappings.swap (next);
+                ++listVersion;
+                swapped = true;
+            }
+        }
+
+        if (swapped)
+        {
+            ++revision;
+            return true;
+        }
+    }
+}
+
 std::string MidiLearnEngine::serialize() const
 {
+    return format (getMappings());
+}
+
+std::string MidiLearnEngine::format (const std::vector<Mapping>& list)
+{
     std::string text = std::string (header) + "\n";
-    const auto list = getMappings();
 
     for (const auto& m : list)
     {
@@ -244,10 +361,10 @@ std::string MidiLearnEngine::serialize() const
     return text;
 }
 
-int MidiLearnEngine::deserialize (const std::string& text, LoadReport* report)
+std::optional<std::vector<MidiLearnEngine::Mapping>> MidiLearnEngine::parse (const std::string& text, LoadReport* report)
 {
     if (text.empty() || text.compare (0, std::char_traits<char>::length (header), header) != 0)
-        return 0;
+        return std::nullopt;
 
     LoadReport skipped;
     std::vector<Mapping> loaded;
@@ -275,20 +392,37 @@ int MidiLearnEngine::deserialize (const std::string& text, LoadReport* report)
         lineStart = newline;
     }
 
-    // Keep room for learning on the audio thread after the swap.
-    loaded.reserve (loaded.size() + reservedMappings);
-    const int count = (int) loaded.size();
-
-    {
-        const ScopedSpin spin (lock);
-        mappings.swap (loaded);
-    }
-
-    ++revision;
-
     if (report != nullptr)
         *report = skipped;
 
+    return loaded;
+}
+
+int MidiLearnEngine::deserialize (const std::string& text, LoadReport* report)
+{
+    auto loaded = parse (text, report);
+
+    if (! loaded.has_value())
+        return 0;
+
+    return load (std::move (*loaded));
+}
+
+int MidiLearnEngine::load (std::vector<Mapping> list)
+{
+    // Keep room for learning on the audio thread after the swap.
+    list.reserve (list.size() + reservedMappings);
+    const int count = (int) list.size();
+
+    {
+        const ScopedSpin spin (lock);
+        mappings.swap (list);
+        ++listVersion;
+        ownChanges.reset();
+        ownChangesPending.store (false);
+    }
+
+    ++revision;
     return count;
 }
 

@@ -4,20 +4,33 @@
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <cstdint>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tuvo
 {
+namespace mappings
+{
+struct Change;
+}
+
 /*  MIDI learn: a list of mappings from a trigger (a note-on or a control change on one
     channel) to a chord snapshot of the four voices.
 
     The audio thread asks handleTrigger() and findMapping() for every counted MIDI
     message; the message thread reads, deletes, clears and (de)serialises the list.
     The list is guarded by a spin flag that either side holds only for a search, an
-    append, a copy or a swap. Arming and the revision counter are lock-free atomics.
+    append, a copy into room reserved beforehand or a swap, never for an allocation.
+    Arming and the revision counter are lock-free atomics.
+
+    The engine also remembers which triggers this instance changed itself (learned,
+    deleted or cleared) since they were last taken, so that only those changes are
+    written to the shared mapping file, and changes made elsewhere can be brought in
+    without losing a chord learned meanwhile.
 */
 class MidiLearnEngine final
 {
@@ -78,6 +91,23 @@ public:
         128 numbers), so learning on the audio thread never reallocates. */
     static constexpr size_t reservedMappings = 2 * 16 * 128;
 
+    /** Each trigger's own place among all of them (0 .. reservedMappings - 1). */
+    static constexpr std::size_t triggerIndex (const Trigger& t) noexcept
+    {
+        return (t.kind == Trigger::note ? 0u : 2048u) + (std::size_t) ((std::max (t.channel, (std::uint8_t) 1) - 1) & 15) * 128u
+               + (std::size_t) (t.number & 127);
+    }
+
+    /** The trigger at a place given by triggerIndex(). */
+    static constexpr Trigger triggerAt (std::size_t index) noexcept
+    {
+        return { (std::uint8_t) (index < 2048 ? Trigger::note : Trigger::controlChange),
+                 (std::uint8_t) ((index % 2048) / 128 + 1), (std::uint8_t) (index % 128) };
+    }
+
+    /** A set of triggers, one bit each by triggerIndex(). */
+    using TriggerSet = std::bitset<reservedMappings>;
+
     MidiLearnEngine();
 
     //==============================================================================
@@ -99,6 +129,9 @@ public:
 
     /** A copy of the list, in learning order. Message thread. */
     std::vector<Mapping> getMappings() const;
+    /** Copies the list into `list`, growing its room outside the spin flag, so that the
+        flag is held only for the copy. Message thread. */
+    void copyMappings (std::vector<Mapping>& list) const;
     /** Whether a mapping is triggered by a control change with a controller number in
         first..last. Scans under the spin flag without copying. Message thread. */
     bool hasControlChangeTrigger (int firstController, int lastController) const noexcept;
@@ -112,6 +145,20 @@ public:
     void clearAll();
 
     //==============================================================================
+    /** Whether this instance changed a trigger (learned, deleted, cleared) since its
+        changes were last taken. Any thread. */
+    bool hasOwnChanges() const noexcept { return ownChangesPending.load(); }
+    /** Copies the list into `list` and hands over the triggers this instance changed
+        since the last call, forgetting them, both at one moment. Message thread. */
+    TriggerSet takeOwnChanges (std::vector<Mapping>& list);
+    /** Gives back changes that could not be stored, to be taken again. Message thread. */
+    void restoreOwnChanges (const TriggerSet& triggers);
+    /** Brings in changes made elsewhere (in the shared file): they count as a change of
+        the list, not as this instance's own. A trigger learned meanwhile on the audio
+        thread is never lost. Returns whether the list changed. Message thread. */
+    bool applyChanges (const std::vector<mappings::Change>& changes);
+
+    //==============================================================================
     /** The text form: "TUVOMAP v1", then one line per mapping. Message thread. */
     std::string serialize() const;
     /** Which lines of a text form were skipped as malformed (blank lines do not count). */
@@ -122,11 +169,20 @@ public:
     };
 
     /** Replaces the list with the mappings of a text form; returns how many it holds.
-        Text that is empty or lacks the header changes nothing and returns 0. A line that
-        does not hold all eleven fields, or holds a NUL byte, is skipped; numbers beyond
-        a field's range are clamped to it, however long. Time and memory grow linearly
-        with the text. Message thread. */
+        The replaced list's changes that were not yet taken are forgotten: the new list
+        is nobody's change. Text that is empty or lacks the header changes nothing and
+        returns 0 (see parse()). Message thread. */
     int deserialize (const std::string& text, LoadReport* report = nullptr);
+    /** Replaces the list, as deserialize() does; returns how many it holds. Message thread. */
+    int load (std::vector<Mapping> list);
+
+    /** The text form of a list. */
+    static std::string format (const std::vector<Mapping>& list);
+    /** The mappings of a text form, or nothing when the text is empty or lacks the
+        header. A line that does not hold all eleven fields, or holds a NUL byte, is
+        skipped; numbers beyond a field's range are clamped to it, however long. Time
+        and memory grow linearly with the text. */
+    static std::optional<std::vector<Mapping>> parse (const std::string& text, LoadReport* report = nullptr);
 
     /** "Ch 1  C4" for a note, "Ch 16  CC 11" for a control change. */
     static juce::String describeTrigger (const Trigger& trigger);
@@ -134,7 +190,17 @@ public:
 private:
     class ScopedSpin;
 
+    /** Copies the list into `list` and runs `alsoUnderSpin` while still holding the
+        spin flag; the copy's room is grown outside the flag. */
+    template <typename AlsoUnderSpin>
+    void copyList (std::vector<Mapping>& list, AlsoUnderSpin&& alsoUnderSpin) const;
+    /** Marks a trigger as changed by this instance. Call with the spin flag held. */
+    void markOwnChange (const Trigger& trigger) noexcept;
+
     std::vector<Mapping> mappings;
+    TriggerSet ownChanges;              // guarded by the spin flag
+    std::uint64_t listVersion = 0;      // guarded by the spin flag: counts every change of the list
+    std::atomic<bool> ownChangesPending { false };
     std::atomic<bool> armed { false };
     std::atomic<int> revision { 0 };
     mutable std::atomic<bool> lock { false };

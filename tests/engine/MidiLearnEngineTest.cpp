@@ -215,3 +215,102 @@ TEST (MappingText, TextWithoutTheHeaderChangesNothing)
     }
 }
 } // namespace tuvo
+
+//==============================================================================
+// Changes trigger by trigger, and the instance's own changes.
+#include "engine/learn/MappingChanges.h"
+
+#include <thread>
+
+namespace tuvo
+{
+TEST (MappingChanges, BetweenTwoListsAndApplied)
+{
+    const auto a = chord ({ 1, 0, 0, 0 }, { false, true, true, true });
+    const auto b = chord ({ 2, 0, 0, 0 }, { false, true, true, true });
+    const auto c = chord ({ 3, 0, 0, 0 }, { false, true, true, true });
+    const std::vector<MidiLearnEngine::Mapping> before { { note (1, 60), a }, { cc (2, 11), b }, { note (1, 62), c } };
+    // 60 changed, CC 11 deleted, 62 unchanged (its later duplicate does not count), 70 new.
+    const std::vector<MidiLearnEngine::Mapping> after { { note (1, 62), c }, { note (1, 60), b }, { note (1, 62), a },
+                                                        { note (1, 70), a } };
+
+    const std::vector<mappings::Change> expected { { note (1, 60), b }, { note (1, 70), a }, { cc (2, 11), std::nullopt } };
+    EXPECT_EQ (mappings::changesBetween (before, after), expected);
+    EXPECT_TRUE (mappings::changesBetween (after, after).empty());
+
+    // Applied to the list they came from, they give the same chords.
+    auto list = before;
+    for (const auto& change : expected)
+        EXPECT_TRUE (mappings::apply (list, change));
+    for (const auto& trigger : { note (1, 60), note (1, 62), note (1, 70), cc (2, 11) })
+        EXPECT_EQ (mappings::chordOf (list, trigger), mappings::chordOf (after, trigger));
+
+    // A deletion takes every duplicate; a change already there changes nothing.
+    list.push_back ({ note (1, 70), c });
+    EXPECT_TRUE (mappings::apply (list, { note (1, 70), std::nullopt }));
+    EXPECT_FALSE (mappings::chordOf (list, note (1, 70)).has_value());
+    EXPECT_FALSE (mappings::apply (list, { note (1, 60), b }));
+
+    // Every trigger has its own place.
+    for (const auto& t : { note (1, 0), note (16, 127), cc (1, 0), cc (16, 127), cc (9, 64) })
+        EXPECT_EQ (MidiLearnEngine::triggerAt (MidiLearnEngine::triggerIndex (t)), t);
+}
+
+TEST (MidiLearnEngine, OwnChangesAreLearnedDeletedAndClearedTriggersButNeverALoadedList)
+{
+    MidiLearnEngine engine;
+    engine.deserialize ("TUVOMAP v1\nnote 1 60 0 0 0 0 1 1 1 1\nnote 1 61 0 0 0 0 1 1 1 1\n");
+    EXPECT_FALSE (engine.hasOwnChanges()) << "a loaded list is nobody's change";
+
+    engine.setArmed (true);
+    engine.handleTrigger (cc (1, 20), {});
+    engine.removeMapping (note (1, 60));
+
+    std::vector<MidiLearnEngine::Mapping> list;
+    auto own = engine.takeOwnChanges (list);
+    EXPECT_EQ (own.count(), 2u);
+    EXPECT_TRUE (own.test (MidiLearnEngine::triggerIndex (cc (1, 20))));
+    EXPECT_TRUE (own.test (MidiLearnEngine::triggerIndex (note (1, 60))));
+    EXPECT_EQ (list.size(), 2u);
+    EXPECT_FALSE (engine.hasOwnChanges()) << "taken once";
+
+    engine.restoreOwnChanges (own);
+    EXPECT_TRUE (engine.hasOwnChanges());
+    engine.takeOwnChanges (list);
+
+    engine.clearAll();
+    own = engine.takeOwnChanges (list);
+    EXPECT_EQ (own.count(), 2u) << "clearing changes the triggers it held";
+    EXPECT_TRUE (list.empty());
+
+    // Changes brought in from elsewhere are not this instance's own.
+    EXPECT_TRUE (engine.applyChanges ({ { note (2, 5), Snapshot {} } }));
+    EXPECT_FALSE (engine.hasOwnChanges());
+    EXPECT_FALSE (engine.applyChanges ({ { note (2, 5), Snapshot {} } })) << "nothing new";
+}
+
+TEST (MidiLearnEngine, ChangesBroughtInNeverLoseAChordLearnedMeanwhileOnTheAudioThread)
+{
+    MidiLearnEngine engine;
+    constexpr int learned = 400;
+
+    std::thread audio ([&]
+    {
+        for (int i = 0; i < learned; ++i)
+        {
+            engine.setArmed (true);
+            engine.handleTrigger (note (1 + i / 128, i % 128), {});
+        }
+    });
+
+    // The message thread keeps bringing in changes on other triggers (control changes).
+    for (int round = 0; round < 2000; ++round)
+        engine.applyChanges ({ { cc (1 + round % 16, round % 128), chord ({ (std::int8_t) (round % 24), 0, 0, 0 },
+                                                                          { true, true, true, true }) } });
+    audio.join();
+
+    const auto list = engine.getMappings();
+    for (int i = 0; i < learned; ++i)
+        EXPECT_TRUE (mappings::chordOf (list, note (1 + i / 128, i % 128)).has_value()) << "note " << i << " was lost";
+}
+} // namespace tuvo

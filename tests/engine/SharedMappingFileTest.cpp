@@ -1,3 +1,5 @@
+#include "engine/platform/SharedFile.h"
+#include "tests/support/ProcessorFixtures.h"
 #include "tests/support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -115,5 +117,258 @@ TEST (SharedMappingFile, AFifoIsNotReadAndANulByteSkipsOnlyItsLine)
     maps.file.replaceWithData (text.data(), text.size());
     ChordwellPluginAudioProcessor processor (maps.file);
     EXPECT_EQ (processor.getLearnEngine().serialize(), twoMappings) << "the lines after the NUL byte are read";
+}
+} // namespace tuvo
+
+//==============================================================================
+// One list per player: each instance merges its own changes into the file and takes up
+// the others'.
+namespace tuvo
+{
+namespace
+{
+using Trigger = MidiLearnEngine::Trigger;
+
+/** An instance's learn engine and its view of the shared file, without a processor. */
+struct Instance
+{
+    explicit Instance (const juce::File& file) : shared (file, 0) { shared.load (engine); }
+
+    /** Learns a note with voice A at the given interval, as the audio thread does. */
+    void learn (int note, int intervalA)
+    {
+        MidiLearnEngine::Snapshot chord;
+        chord.intervals[0] = (std::int8_t) intervalA;
+        chord.mutes[0] = false;
+        engine.setArmed (true);
+        engine.handleTrigger ({ Trigger::note, 1, (std::uint8_t) note }, chord);
+    }
+
+    /** The notes of the list, in its order, with voice A's interval: "60:+4 62:+7". */
+    juce::String list() const { return describe (engine.getMappings()); }
+
+    static juce::String describe (const std::vector<MidiLearnEngine::Mapping>& mappings)
+    {
+        juce::StringArray parts;
+        for (const auto& m : mappings)
+            parts.add (juce::String (m.trigger.number) + ":" + juce::String (m.snapshot.intervals[0]));
+        return parts.joinIntoString (" ");
+    }
+
+    MidiLearnEngine engine;
+    SharedMappingFile shared;
+};
+
+juce::String fileList (const juce::File& file)
+{
+    const auto list = MidiLearnEngine::parse (file.loadFileAsString().toStdString());
+    return list.has_value() ? Instance::describe (*list) : juce::String ("(not a list)");
+}
+
+/** A mapping file holding the notes 60, 61, ... with voice A at +1, +2, ... */
+void writeNotes (const juce::File& file, int count)
+{
+    std::string text = "TUVOMAP v1\n";
+    for (int i = 0; i < count; ++i)
+        text += "note 1 " + std::to_string (60 + i) + " " + std::to_string (i + 1) + " 0 0 0 0 1 1 1\n";
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (text, false, false, "\n");
+}
+} // namespace
+
+TEST (SharedMappingFile, InstancesLearningInTurnKeepEveryChord)
+{
+    MappingFolder maps;
+    Instance first (maps.file), second (maps.file);
+
+    first.learn (60, 4);
+    first.shared.sync (first.engine);
+    second.learn (62, 7);
+    second.shared.sync (second.engine);
+    EXPECT_EQ (fileList (maps.file), "60:4 62:7") << "the second learn is added to the file, not written over it";
+    EXPECT_EQ (second.list(), "62:7 60:4") << "and the second instance took up the first one's chord";
+
+    // The first instance has nothing of its own waiting: it takes up the file's change.
+    const int revision = first.engine.getRevision();
+    first.shared.sync (first.engine);
+    EXPECT_EQ (first.list(), "60:4 62:7");
+    EXPECT_GT (first.engine.getRevision(), revision) << "an open mappings panel refreshes";
+
+    // Re-learning a trigger in one instance changes that chord everywhere.
+    second.learn (60, -5);
+    second.shared.sync (second.engine);
+    first.shared.sync (first.engine);
+    EXPECT_EQ (fileList (maps.file), "60:-5 62:7");
+    EXPECT_EQ (first.list(), "60:-5 62:7");
+
+    // With nothing changed anywhere, nothing is written.
+    maps.file.setLastModificationTime (juce::Time (2001, 0, 1, 0, 0));
+    first.shared.sync (first.engine);
+    second.shared.sync (second.engine);
+    EXPECT_EQ (maps.file.getLastModificationTime(), juce::Time (2001, 0, 1, 0, 0));
+}
+
+TEST (SharedMappingFile, DeletingOrClearingKeepsWhatAnotherInstanceLearnedMeanwhile)
+{
+    MappingFolder maps;
+    writeNotes (maps.file, 3); // 60:1 61:2 62:3
+    Instance deleter (maps.file), learner (maps.file);
+
+    // One deletes a chord while the other learns one; both changes reach the file in
+    // either order, and both instances end with the same list.
+    deleter.engine.removeMapping ({ Trigger::note, 1, 60 });
+    learner.learn (70, 9);
+    learner.shared.sync (learner.engine);
+    deleter.shared.sync (deleter.engine);
+    learner.shared.sync (learner.engine);
+    EXPECT_EQ (fileList (maps.file), "61:2 62:3 70:9");
+    EXPECT_EQ (deleter.list(), "61:2 62:3 70:9");
+    EXPECT_EQ (learner.list(), "61:2 62:3 70:9");
+
+    // Clearing deletes what the player was shown; a chord learned elsewhere meanwhile,
+    // which this instance had not shown yet, stays.
+    deleter.engine.clearAll();
+    learner.learn (71, 10);
+    learner.shared.sync (learner.engine);
+    deleter.shared.sync (deleter.engine);
+    learner.shared.sync (learner.engine);
+    EXPECT_EQ (fileList (maps.file), "71:10");
+    EXPECT_EQ (deleter.list(), "71:10");
+    EXPECT_EQ (learner.list(), "71:10");
+}
+
+TEST (SharedMappingFile, ADamagedOrMissingFileIsWrittenWithTheWholeListAndNeverTakesChordsAway)
+{
+    MappingFolder maps;
+    writeNotes (maps.file, 2);
+    Instance a (maps.file), b (maps.file);
+
+    // Damaged under both: nothing is taken away, and nothing written while nothing changed.
+    maps.file.replaceWithText ("not a mapping list");
+    a.shared.sync (a.engine);
+    b.shared.sync (b.engine);
+    EXPECT_EQ (a.list(), "60:1 61:2");
+    EXPECT_EQ (maps.file.loadFileAsString(), "not a mapping list");
+
+    // The next change keeps the damaged file aside and writes the whole list.
+    a.learn (64, 5);
+    a.shared.sync (a.engine);
+    EXPECT_EQ (maps.file.getSiblingFile ("midi_mappings.tuvomap.bad").loadFileAsString(), "not a mapping list");
+    EXPECT_EQ (fileList (maps.file), "60:1 61:2 64:5");
+
+    // What appears in the file again only brings chords in.
+    b.shared.sync (b.engine);
+    EXPECT_EQ (b.list(), "60:1 61:2 64:5");
+
+    // A missing file is the same: the lists stay, the next change writes the whole list.
+    maps.file.deleteFile();
+    a.shared.sync (a.engine);
+    b.shared.sync (b.engine);
+    EXPECT_EQ (b.list(), "60:1 61:2 64:5");
+    b.engine.removeMapping ({ Trigger::note, 1, 61 });
+    b.shared.sync (b.engine);
+    a.shared.sync (a.engine);
+    EXPECT_EQ (fileList (maps.file), "60:1 64:5");
+    EXPECT_EQ (a.list(), "60:1 61:2 64:5") << "a reappearing file deletes nothing";
+}
+
+TEST (SharedMappingFile, AFileThatCannotBeReadIsNeverWrittenOverAndTheChangesWait)
+{
+    MappingFolder maps;
+    maps.file.createDirectory();
+    Instance a (maps.file);
+
+    a.learn (60, 4);
+    a.shared.sync (a.engine);
+    EXPECT_TRUE (maps.file.isDirectory());
+    EXPECT_TRUE (a.engine.hasOwnChanges()) << "the learned chord waits";
+
+    // Once the file can be written, the chord that waited lands.
+    maps.file.deleteRecursively();
+    a.shared.sync (a.engine);
+    EXPECT_EQ (fileList (maps.file), "60:4");
+    EXPECT_FALSE (a.engine.hasOwnChanges());
+}
+
+TEST (SharedMappingFile, AnotherProcessHoldingTheLockDefersTheSync)
+{
+    MappingFolder maps;
+    Instance a (maps.file);
+    a.learn (60, 4);
+    maps.file.getParentDirectory().createDirectory();
+
+    {
+        const platform::FolderLock other (maps.file.getParentDirectory());
+        ASSERT_TRUE (other.isHeld());
+        a.shared.sync (a.engine);
+        EXPECT_FALSE (maps.file.exists()) << "nothing is read or written while another holds the lock";
+    }
+
+    a.shared.sync (a.engine);
+    EXPECT_EQ (fileList (maps.file), "60:4");
+}
+
+TEST (SharedMappingFile, TheAppShowsThePlayersFileAndAPluginItsProjectsList)
+{
+    MappingFolder maps;
+
+    // A saved state holding one chord, from an earlier run.
+    juce::MemoryBlock state;
+    {
+        ChordwellPluginAudioProcessor earlier (juce::File {});
+        earlier.getLearnEngine().deserialize ("TUVOMAP v1\nnote 1 90 12 0 0 0 0 1 1 1\n");
+        earlier.getStateInformation (state);
+    }
+    writeNotes (maps.file, 9);
+
+    {
+        const test::ScopedWrapperType app (juce::AudioProcessor::wrapperType_Standalone);
+        test::ProcessorHarness h (48000.0, 128, maps.file);
+        h.processor.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (h.processor.getLearnEngine().getMappings().size(), 9u) << "the file is the app's list";
+
+        h.processor.getLearnEngine().setArmed (true);
+        h.sendMidi ({ juce::MidiMessage::noteOn (1, 80, (juce::uint8) 90) });
+        h.processor.performGlobalSyncIfNeeded();
+        EXPECT_EQ (MidiLearnEngine::parse (maps.file.loadFileAsString().toStdString())->size(), 10u);
+    }
+
+    {
+        // A plug-in restoring a project shows the project's list; the state alone writes
+        // nothing, and what it learns is added to the file.
+        const test::ScopedWrapperType plugin (juce::AudioProcessor::wrapperType_VST3);
+        test::ProcessorHarness h (48000.0, 128, maps.file);
+        const auto before = maps.file.loadFileAsString();
+        h.processor.setStateInformation (state.getData(), (int) state.getSize());
+        h.processor.performGlobalSyncIfNeeded();
+        EXPECT_EQ (Instance::describe (h.processor.getLearnEngine().getMappings()), "90:12");
+        EXPECT_EQ (maps.file.loadFileAsString(), before);
+
+        h.processor.getLearnEngine().setArmed (true);
+        h.sendMidi ({ juce::MidiMessage::noteOn (1, 81, (juce::uint8) 90) });
+        h.processor.performGlobalSyncIfNeeded();
+        EXPECT_EQ (MidiLearnEngine::parse (maps.file.loadFileAsString().toStdString())->size(), 11u);
+        EXPECT_EQ (Instance::describe (h.processor.getLearnEngine().getMappings()), "90:12 81:0");
+    }
+
+    {
+        // With no file, the app resumes with its saved state's copy.
+        maps.file.deleteFile();
+        const test::ScopedWrapperType app (juce::AudioProcessor::wrapperType_Standalone);
+        ChordwellPluginAudioProcessor processor (maps.file);
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (Instance::describe (processor.getLearnEngine().getMappings()), "90:12");
+    }
+}
+
+TEST (SharedMappingFile, AChordLearnedJustBeforeTheInstanceGoesReachesTheFile)
+{
+    MappingFolder maps;
+    {
+        test::ProcessorHarness h (48000.0, 128, maps.file);
+        h.processor.getLearnEngine().setArmed (true);
+        h.sendMidi ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90) });
+    }
+    EXPECT_EQ (fileList (maps.file), "60:0");
 }
 } // namespace tuvo

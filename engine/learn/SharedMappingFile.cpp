@@ -1,0 +1,164 @@
+#include "SharedMappingFile.h"
+
+#include "MappingChanges.h"
+#include "engine/platform/RegularFile.h"
+#include "engine/platform/SettingsFileCheck.h"
+
+namespace tuvo
+{
+namespace
+{
+/** Far beyond any real list: every trigger there is, written many times over. */
+constexpr std::uint64_t maxFileBytes = std::uint64_t (1) << 30;
+
+using Mapping = MidiLearnEngine::Mapping;
+} // namespace
+
+SharedMappingFile::SharedMappingFile (juce::File sharedFile, juce::uint32 retryDelay)
+    : file (std::move (sharedFile)), retryDelayMs (retryDelay)
+{
+}
+
+SharedMappingFile::Reading SharedMappingFile::read() const
+{
+    platform::ReadProblem problem = platform::ReadProblem::none;
+    const auto text = platform::readRegularFile (file, maxFileBytes, &problem);
+
+    if (! text.has_value())
+        return { problem == platform::ReadProblem::missing ? Content::missing : Content::unusable, {} };
+
+    auto list = MidiLearnEngine::parse (*text);
+
+    if (! list.has_value())
+        return { Content::damaged, {} };
+
+    return { Content::list, std::move (*list) };
+}
+
+bool SharedMappingFile::load (MidiLearnEngine& engine)
+{
+    if (file == juce::File())
+        return false;
+
+    baselineStamp = platform::stampOf (file);
+    auto reading = read();
+    fileHeldList = reading.content == Content::list;
+
+    if (fileHeldList)
+    {
+        baseline = reading.list;
+        engine.load (std::move (reading.list));
+    }
+
+    return fileHeldList;
+}
+
+bool SharedMappingFile::write (const std::vector<Mapping>& list)
+{
+    platform::FileStamp written;
+
+    if (! platform::replaceFileAtomically (file, MidiLearnEngine::format (list), &written))
+        return false;
+
+    baseline = list;
+    baselineStamp = written;
+    fileHeldList = true;
+    return true;
+}
+
+bool SharedMappingFile::waitingToRetry() const
+{
+    // The millisecond counter wraps: compared as a signed difference.
+    return retryPending && (juce::int32) (juce::Time::getMillisecondCounter() - retryAfterMs) < 0;
+}
+
+void SharedMappingFile::sync (MidiLearnEngine& engine)
+{
+    if (file == juce::File())
+        return;
+
+    const bool ownChangesWaiting = engine.hasOwnChanges();
+
+    if (ownChangesWaiting ? waitingToRetry() : platform::stampOf (file) == baselineStamp)
+        return;
+
+    if (ownChangesWaiting)
+        file.getParentDirectory().createDirectory();
+
+    // No other instance reads or writes the file meanwhile; when one is at it, this one
+    // comes back at its next sync.
+    const platform::FolderLock folderLock (file.getParentDirectory());
+    if (! folderLock.isHeld())
+        return;
+
+    const auto stampRead = platform::stampOf (file);
+    auto reading = read();
+
+    std::vector<Mapping> mine;
+    const auto touched = engine.takeOwnChanges (mine);
+    retryPending = false;
+
+    const auto keepForLater = [&]
+    {
+        engine.restoreOwnChanges (touched);
+        retryPending = true;
+        retryAfterMs = juce::Time::getMillisecondCounter() + retryDelayMs;
+    };
+
+    if (reading.content != Content::list)
+    {
+        // Nothing to merge with. What the file held is gone for this instance: when a
+        // list appears there again, it only brings chords in.
+        baseline.clear();
+        baselineStamp = stampRead;
+        fileHeldList = false;
+
+        if (touched.none())
+            return;
+
+        // A file that cannot be read is not written over; a damaged one is kept aside.
+        const bool writable = reading.content == Content::missing
+                              || (reading.content == Content::damaged && file.moveFileTo (platform::setAsideFileFor (file)));
+
+        if (! writable || ! write (mine))
+            keepForLater();
+
+        return;
+    }
+
+    fileHeldList = true;
+    auto theirs = mappings::changesBetween (baseline, reading.list);
+
+    if (touched.any())
+    {
+        auto next = reading.list;
+        bool changed = false;
+
+        for (const auto& change : mappings::changesOf (mine, touched))
+            changed = mappings::apply (next, change) || changed;
+
+        if (changed && ! write (next))
+            return keepForLater();
+
+        if (! changed)
+        {
+            baseline = std::move (next);
+            baselineStamp = stampRead;
+        }
+    }
+    else
+    {
+        baseline = std::move (reading.list);
+        baselineStamp = stampRead;
+    }
+
+    // What other instances changed, except on the triggers this one changed itself:
+    // there its own change, the later one, has just been written.
+    theirs.erase (std::remove_if (theirs.begin(), theirs.end(),
+                                  [&] (const mappings::Change& c) { return touched.test (MidiLearnEngine::triggerIndex (c.trigger)); }),
+                  theirs.end());
+
+    if (! theirs.empty())
+        engine.applyChanges (theirs);
+}
+} // namespace tuvo

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <string>
+
+/*  A small file that several processes read and rewrite (the shared mapping file):
+    a stamp that tells cheaply whether it changed, a lock that makes one process's
+    read-change-write whole, and a write that readers never see half done.
+*/
+namespace tuvo::platform
+{
+/** What identifies one version of a file: a rewrite gives a new stamp. */
+struct FileStamp
+{
+    bool exists = false;
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modifiedNs = 0;
+
+    bool operator== (const FileStamp& other) const noexcept
+    {
+        return exists == other.exists && device == other.device && inode == other.inode && size == other.size
+               && modifiedNs == other.modifiedNs;
+    }
+    bool operator!= (const FileStamp& other) const noexcept { return ! operator== (other); }
+};
+
+/** The file's stamp now (one stat call; symbolic links are followed). */
+FileStamp stampOf (const juce::File& file);
+
+/** Holds an exclusive lock on a folder, among the programs that ask for this lock, or
+    nothing when another holds it: it never waits. Released when destroyed. */
+class FolderLock final
+{
+public:
+    explicit FolderLock (const juce::File& folder);
+    ~FolderLock();
+
+    FolderLock (const FolderLock&) = delete;
+    FolderLock& operator= (const FolderLock&) = delete;
+
+    bool isHeld() const noexcept { return descriptor >= 0; }
+
+private:
+    int descriptor = -1;
+};
+
+/** Replaces the file's content with the bytes: they go to a new file beside it, which
+    then takes the file's place, so a reader sees the old content or the new, never a
+    part. The new file's stamp goes to `written`. Returns false, leaving the file as it
+    was, when any step fails. */
+bool replaceFileAtomically (const juce::File& file, const std::string& bytes, FileStamp* written = nullptr);
+} // namespace tuvo::platform
