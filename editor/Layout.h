@@ -56,7 +56,9 @@ inline R learnButton (int W) { return { W - 216, 401, 68, 26 }; }
 inline R keysButton (int W) { return { W - 278, 401, 56, 26 }; }
 inline R statusLabel (int W) { return { 50, 396, W - 336, 36 }; }
 inline R statusBar (int W) { return { 20, 396, W - 40, 36 }; }
-inline R panel (int W) { return { 20, 148, W - 40, 284 }; }
+/** Every overlay panel: over the cards, ending above the status bar so that its buttons
+    and the status line stay in sight and in reach. */
+inline R panel (int W) { return { 20, 148, W - 40, 240 }; }
 
 inline R inputMeter() { return { 20, 450, 6, 50 }; }
 inline R outputMeter (int W) { return { W - 26, 450, 6, 50 }; }

@@ -109,8 +109,8 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
                      [this] { processor.getLearnEngine().toggleArmed(); });
     configureButton (mapsButton, 0, "Show learned mappings", [this] { toggleMappingsPanel(); });
     configureButton (resetButton, 0,
-                     "Reset to Tuvo defaults: clears all learned mappings, restores full Tapgrid behaviour",
-                     [this] { resetLearnedMappings(); });
+                     "Delete every learned chord (asks first); CC 11-14 then steer the four voices again",
+                     [this] { askToResetLearnedMappings(); });
     configureButton (hearMeButton, 0,
                      "On: your instrument always comes through at full volume, and the slider sets how loud the "
                      "harmonies are. Off: classic dry/wet mix.",
@@ -192,6 +192,7 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
 ChordwellPluginAudioProcessorEditor::~ChordwellPluginAudioProcessorEditor()
 {
     releaseTypingNotes();
+    confirmPrompt.reset();
     onboardingPanel.reset();
     mappingsPanel.reset();
     setLookAndFeel (nullptr);
@@ -287,6 +288,9 @@ void ChordwellPluginAudioProcessorEditor::resized()
                                     (juce::Component*) audioMidiPanel.get() })
         layOutPanel (panel);
 
+    if (confirmPrompt != nullptr)
+        confirmPrompt->setBounds (getLocalBounds());
+
     inputMeter.setBounds (layout::inputMeter());
     outputMeter.setBounds (layout::outputMeter (W));
     inputGainLabel.setBounds (layout::inputGainLabel());
@@ -322,11 +326,11 @@ void ChordwellPluginAudioProcessorEditor::showPanel (juce::Component& panel)
 {
     addAndMakeVisible (panel);
     layOutPanel (&panel);
+}
 
-    // A panel reaches down over the status bar; its buttons stay in reach ("Back" among
-    // them), in front of the panel.
-    for (auto* button : { &keysButton, &learnButton, &mapsButton, &resetButton })
-        button->toFront (false);
+bool ChordwellPluginAudioProcessorEditor::anyPanelOpen() const noexcept
+{
+    return mappingsPanel != nullptr || onboardingPanel != nullptr || audioMidiPanel != nullptr;
 }
 
 //==============================================================================
@@ -360,7 +364,8 @@ void ChordwellPluginAudioProcessorEditor::paint (juce::Graphics& g)
             drawChip (g, area, chip.title, chip.value, chip.colour, chip.active, chip.pulse);
     }
 
-    for (int i = 0; i < 4; ++i)
+    // An open panel covers the cards (a flashing card would show at its edges).
+    for (int i = 0; i < 4 && ! anyPanelOpen(); ++i)
         if (g.clipRegionIntersects (layout::cardArea (W, i)))
             paintCardBackground (g, i);
 
@@ -849,6 +854,43 @@ void ChordwellPluginAudioProcessorEditor::closeMappingsPanel()
     });
 }
 
+void ChordwellPluginAudioProcessorEditor::askToResetLearnedMappings()
+{
+    const int count = (int) processor.getLearnEngine().getMappings().size();
+
+    if (count == 0)
+    {
+        resetLearnedMappings();
+        return;
+    }
+
+    if (confirmPrompt != nullptr)
+        return;
+
+    confirmPrompt = std::make_unique<tuvo::ui::ConfirmPrompt> (
+        tuvo::ui::deleteAllChordsQuestion (count),
+        "They go from your chord list in every Chordwell, and CC 11-14 steer the voices again. This can't be undone.",
+        "Delete");
+    confirmPrompt->onCancel = [this] { closeConfirmPrompt(); };
+    confirmPrompt->onConfirm = [this]
+    {
+        resetLearnedMappings();
+        closeConfirmPrompt();
+    };
+    addAndMakeVisible (*confirmPrompt);
+    confirmPrompt->setBounds (getLocalBounds());
+    confirmPrompt->grabKeyboardFocus();
+}
+
+void ChordwellPluginAudioProcessorEditor::closeConfirmPrompt()
+{
+    afterThisEvent ([this]
+    {
+        confirmPrompt.reset();
+        grabKeyboardFocus();
+    });
+}
+
 void ChordwellPluginAudioProcessorEditor::resetLearnedMappings()
 {
     processor.getLearnEngine().clearAll();
@@ -917,12 +959,16 @@ bool ChordwellPluginAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     {
         auto& learnEngine = processor.getLearnEngine();
 
-        if (learnEngine.isArmed())
+        if (confirmPrompt != nullptr)
+            closeConfirmPrompt();
+        else if (learnEngine.isArmed())
             learnEngine.setArmed (false);
         else if (mappingsPanel != nullptr)
             closeMappingsPanel();
         else if (onboardingPanel != nullptr)
             closeOnboarding();
+        else if (audioMidiPanel != nullptr)
+            closeAudioSettings();
         else
             return false;
 

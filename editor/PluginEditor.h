@@ -4,6 +4,7 @@
 #include "cards/LevelBar.h"
 #include "cards/VoiceCard.h"
 #include "panels/AudioMidiPanel.h"
+#include "panels/ConfirmPrompt.h"
 #include "panels/OnboardingPanel.h"
 #include "status/StatusSnapshot.h"
 #include "theme/TuvoLookAndFeel.h"
@@ -75,6 +76,9 @@ public:
     void closeMappingsPanel();
     /** Clears every learned mapping (and disarms learning), writes the shared file. */
     void resetLearnedMappings();
+    /** The Reset buttons: with chords learned, asks first ("Delete all 9 learned
+        chords?", Cancel the default); with none, resets at once. */
+    void askToResetLearnedMappings();
 
     /** The learned mappings panel (Maps). */
     class MappingsPanel;
@@ -106,6 +110,8 @@ private:
     void repaintMidiChip();
     void layOutPanel (juce::Component* panel);
     void showPanel (juce::Component& panel);
+    bool anyPanelOpen() const noexcept;
+    void closeConfirmPrompt();
     /** Runs an action on the message thread once the current event is over, if the
         editor still exists then. */
     void afterThisEvent (std::function<void()> action);
@@ -161,6 +167,7 @@ private:
     juce::TextButton updateButton { "Update available" };
     std::unique_ptr<MappingsPanel> mappingsPanel;
     int lastLearnRevision = 0;
+    std::unique_ptr<tuvo::ui::ConfirmPrompt> confirmPrompt;
 
     // The voices' raw parameter values, looked up once.
     std::array<std::atomic<float>*, 4> intervalValues {}, muteValues {};

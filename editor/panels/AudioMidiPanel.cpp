@@ -12,6 +12,12 @@ namespace font = theme::font;
 
 constexpr int midiPollMs = 1500;
 
+// The settings rows, top to bottom, and the MIDI box on the right.
+constexpr int firstRowY = 56, rowPitch = 34, rowHeight = 28;
+constexpr int midiBoxTop = 56, midiBoxBottomMargin = 16;
+constexpr int midiListTop = 84, midiListBottomMargin = 22, togglePitch = 26, toggleHeight = 24, toggleWidth = 204;
+constexpr int scrollBarThickness = 8;
+
 /** The index of the lowest set bit, or -1 when none is set. */
 int firstActive (const juce::BigInteger& channels)
 {
@@ -60,6 +66,11 @@ AudioMidiPanel::AudioMidiPanel (juce::AudioDeviceManager& manager) : deviceManag
     doneButton.onClick = [this] { if (onClose) onClose(); };
     addAndMakeVisible (doneButton);
 
+    midiList.setViewedComponent (&midiListContent, false);
+    midiList.setScrollBarsShown (true, false);
+    midiList.setScrollBarThickness (scrollBarThickness);
+    addAndMakeVisible (midiList);
+
     deviceManager.addChangeListener (this);
     refresh();
     startTimer (midiPollMs);
@@ -68,6 +79,8 @@ AudioMidiPanel::AudioMidiPanel (juce::AudioDeviceManager& manager) : deviceManag
 AudioMidiPanel::~AudioMidiPanel()
 {
     deviceManager.removeChangeListener (this);
+    // The switches live in the list's content: they go before it does.
+    midiToggles.clear();
 }
 
 //==============================================================================
@@ -220,7 +233,7 @@ void AudioMidiPanel::rebuildMidiToggles()
             if (onDeviceStateChanged)
                 onDeviceStateChanged();
         };
-        addAndMakeVisible (toggle);
+        midiListContent.addAndMakeVisible (toggle);
         knownMidiIds.add (device.identifier);
     }
 }
@@ -249,12 +262,12 @@ void AudioMidiPanel::changeListenerCallback (juce::ChangeBroadcaster*)
 //==============================================================================
 void AudioMidiPanel::resized()
 {
-    const int w = getWidth();
+    const int w = getWidth(), h = getHeight();
     doneButton.setBounds (w - 96, 14, 80, 28);
 
     rowLabels.clear();
     const int comboWidth = w - 376;
-    int y = 60;
+    int y = firstRowY;
     const std::pair<const char*, juce::ComboBox*> rows[] = { { "INPUT DEVICE", &inputDeviceBox },
                                                              { "INPUT", &inputChannelBox },
                                                              { "OUTPUT DEVICE", &outputDeviceBox },
@@ -262,13 +275,22 @@ void AudioMidiPanel::resized()
                                                              { "BUFFER", &bufferSizeBox } };
     for (const auto& [text, box] : rows)
     {
-        rowLabels.push_back ({ text, { 16, y, 92, 28 } });
-        box->setBounds (108, y, comboWidth, 28);
-        y += 40;
+        rowLabels.push_back ({ text, { 16, y, 92, rowHeight } });
+        box->setBounds (108, y, comboWidth, rowHeight);
+        y += rowPitch;
     }
 
+    // The switches, one under the other; when they do not all fit, the list scrolls and
+    // they make room for its scroll bar.
+    const int listHeight = juce::jmax (0, h - midiListTop - midiListBottomMargin);
+    midiList.setBounds (w - 228, midiListTop, toggleWidth, listHeight);
+
+    const int contentHeight = midiToggles.size() * togglePitch - (midiToggles.isEmpty() ? 0 : togglePitch - toggleHeight);
+    const int width = contentHeight > listHeight ? toggleWidth - scrollBarThickness - 2 : toggleWidth;
     for (int i = 0; i < midiToggles.size(); ++i)
-        midiToggles[i]->setBounds (w - 228, 84 + 26 * i, 204, 24);
+        midiToggles[i]->setBounds (0, togglePitch * i, width, toggleHeight);
+
+    midiListContent.setSize (width, juce::jmax (contentHeight, 1));
 }
 
 void AudioMidiPanel::paint (juce::Graphics& g)
@@ -284,7 +306,7 @@ void AudioMidiPanel::paint (juce::Graphics& g)
         g.drawText (label.text, label.area, juce::Justification::centredLeft, false);
 
     g.setColour (colour::panel);
-    g.fillRoundedRectangle ((float) (w - 236), 56.0f, 220.0f, (float) (h - 72), 6.0f);
+    g.fillRoundedRectangle ((float) (w - 236), (float) midiBoxTop, 220.0f, (float) (h - midiBoxTop - midiBoxBottomMargin), 6.0f);
 
     g.setColour (colour::textMuted);
     g.setFont (font::outfit (font::semiBold, 10.0f, 0.8f));

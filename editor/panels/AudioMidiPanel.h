@@ -35,6 +35,9 @@ public:
     explicit AudioMidiPanel (juce::AudioDeviceManager& deviceManager);
     ~AudioMidiPanel() override;
 
+    /** The room the panel's content needs: its height in the window. */
+    static constexpr int preferredHeight = 240;
+
     /** Run by the Done button. */
     std::function<void()> onClose;
     /** Run after every device change applied and every MIDI input switched. */
@@ -66,6 +69,8 @@ private:
     juce::AudioDeviceManager& deviceManager;
     juce::ComboBox inputDeviceBox, inputChannelBox, outputDeviceBox, outputChannelBox, bufferSizeBox;
     juce::OwnedArray<juce::ToggleButton> midiToggles;
+    juce::Viewport midiList;            // scrolls when more inputs are there than fit
+    juce::Component midiListContent;
     juce::StringArray knownMidiIds;
     std::vector<RowLabel> rowLabels;
     juce::TextButton doneButton { "Done" };

@@ -24,7 +24,7 @@ Panel::MappingsPanel (ChordwellPluginAudioProcessorEditor& owner) : editor (owne
     addAndMakeVisible (closeButton);
 
     resetButton.getProperties().set ("tuvoStyle", 3);
-    resetButton.onClick = [this] { editor.resetLearnedMappings(); };
+    resetButton.onClick = [this] { editor.askToResetLearnedMappings(); };
     addAndMakeVisible (resetButton);
 
     viewport.setViewedComponent (&content, false);

@@ -6,8 +6,8 @@
 #include <vector>
 
 /*  The learned mappings, reviewed and undone: one row per mapping of the learn engine
-    (its trigger, the chord it recalls, a delete button), with "Reset to Tuvo defaults"
-    and Close in the header. Mappings on CC 11 to 14 are marked amber, because they take
+    (its trigger, the chord it recalls, a delete button), with "Delete all" (which asks
+    first) and Close in the header. Mappings on CC 11 to 14 are marked amber, because they take
     that controller from the voice it steers. The panel keeps no list of its own: each
     refresh copies the engine's. Message thread.
 */
@@ -35,7 +35,7 @@ private:
 
     ChordwellPluginAudioProcessorEditor& editor;
     juce::TextButton closeButton { "Close" };
-    juce::TextButton resetButton { "Reset to Tuvo defaults" };
+    juce::TextButton resetButton { "Delete all" };
     juce::Viewport viewport;
     juce::Component content;
     std::vector<std::unique_ptr<Row>> rows;

@@ -5,6 +5,8 @@
 #include "editor/status/StatusText.h"
 #include "editor/theme/Theme.h"
 
+#include <cmath>
+
 namespace tuvo::ui
 {
 namespace
@@ -13,7 +15,8 @@ namespace colour = theme::colour;
 namespace font = theme::font;
 
 constexpr int dawRadioGroup = 101;
-constexpr int firstStepTop = 66;
+constexpr int firstStepTop = 64;
+constexpr int stepSquare = 20, stepTextOffset = 2, stepGap = 10;
 
 /** A step's text wrapped by word at the given width. */
 juce::TextLayout stepLayout (const juce::String& text, int width)
@@ -27,6 +30,13 @@ juce::TextLayout stepLayout (const juce::String& text, int width)
     juce::TextLayout layout;
     layout.createLayout (attributed, (float) width);
     return layout;
+}
+
+int stepHeight (const juce::TextLayout& layout)
+{
+    // A step is as tall as its number's square or its text, whichever is taller, so the
+    // gap between steps is the same after one line as after three.
+    return juce::jmax (stepSquare, stepTextOffset + (int) std::ceil (layout.getHeight()));
 }
 } // namespace
 
@@ -54,10 +64,18 @@ std::vector<int> stepPositions (const juce::StringArray& steps, int textWidth)
     for (const auto& step : steps)
     {
         tops.push_back (y);
-        y += (int) stepLayout (step, textWidth).getHeight() + 12;
+        y += stepHeight (stepLayout (step, textWidth)) + stepGap;
     }
 
     return tops;
+}
+
+int stepsBottom (const juce::StringArray& steps, int textWidth)
+{
+    if (steps.isEmpty())
+        return firstStepTop;
+
+    return stepPositions (steps, textWidth).back() + stepHeight (stepLayout (steps[steps.size() - 1], textWidth));
 }
 
 //==============================================================================
@@ -122,11 +140,12 @@ void OnboardingPanel::setStatus (const StatusSnapshot& snapshot)
 //==============================================================================
 void OnboardingPanel::resized()
 {
-    const int w = getWidth(), h = getHeight();
+    // Every button in the heading's row, so the steps have the panel's whole height.
+    const int w = getWidth();
     abletonButton.setBounds (w - 444, 12, 98, 26);
     logicButton.setBounds (abletonButton.getRight() + 6, 12, 98, 26);
-    doneButton.setBounds (16, h - 44, 92, 28);
-    guidesButton.setBounds (doneButton.getRight() + 8, h - 44, 124, 28);
+    doneButton.setBounds (w - 96, 12, 80, 26);
+    guidesButton.setBounds (w - 226, 12, 122, 26);
 }
 
 void OnboardingPanel::paint (juce::Graphics& g)
@@ -144,14 +163,14 @@ void OnboardingPanel::paint (juce::Graphics& g)
     for (int n = 1; n <= steps.size(); ++n)
     {
         g.setColour (colour::panel);
-        g.fillRoundedRectangle (16.0f, (float) y, 20.0f, 20.0f, 6.0f);
+        g.fillRoundedRectangle (16.0f, (float) y, (float) stepSquare, (float) stepSquare, 6.0f);
         g.setColour (colour::lime);
         g.setFont (font::outfit (font::semiBold, 10.0f, 0.8f));
-        g.drawText (juce::String (n), 16, y, 20, 20, juce::Justification::centred, false);
+        g.drawText (juce::String (n), 16, y, stepSquare, stepSquare, juce::Justification::centred, false);
 
         const auto layout = stepLayout (steps[n - 1], textWidth);
-        layout.draw (g, { 46.0f, (float) (y + 2), (float) textWidth, layout.getHeight() });
-        y += (int) layout.getHeight() + 12;
+        layout.draw (g, { 46.0f, (float) (y + stepTextOffset), (float) textWidth, layout.getHeight() });
+        y += stepHeight (layout) + stepGap;
     }
 
     // The live check.

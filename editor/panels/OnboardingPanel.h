@@ -56,7 +56,10 @@ private:
 /** The four setup steps for a workstation. */
 juce::StringArray setupSteps (Daw daw);
 
-/** Where each step starts (y) when the steps are laid out from y 66 at a text width:
-    each one's wrapped height plus 12 below the one before. */
+/** Where each step starts (y) when the steps are laid out from y 64 at a text width:
+    each one 10 below the one before, which is as tall as its number's square or its
+    wrapped text, whichever is taller. */
 std::vector<int> stepPositions (const juce::StringArray& steps, int textWidth);
+/** Where the last step ends (y). */
+int stepsBottom (const juce::StringArray& steps, int textWidth);
 } // namespace tuvo::ui

@@ -69,7 +69,7 @@ TEST (AudioMidiPanel, ShowsAndChangesARealJackDevice)
     OpenAudioPanel open (manager);
     auto& panel = open.panel();
     EXPECT_EQ (A::setupButton (open.f.ed()).getButtonText(), "Back");
-    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (20, 148, 680, 284));
+    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (20, 148, 680, 240));
 
     EXPECT_EQ (itemsOf (A::inputDeviceBox (panel)), juce::StringArray ("system"));
     EXPECT_EQ (A::inputDeviceBox (panel).getText(), "system");
@@ -120,8 +120,8 @@ TEST (AudioMidiPanel, RowsPairsAndTheDoneButton)
     for (int i = 0; i < 5; ++i)
     {
         EXPECT_EQ (A::rowLabels (panel)[(size_t) i].text, labels[i]);
-        EXPECT_EQ (A::rowLabels (panel)[(size_t) i].area, juce::Rectangle<int> (16, 60 + 40 * i, 92, 28));
-        EXPECT_EQ (boxes[i]->getBounds(), juce::Rectangle<int> (108, 60 + 40 * i, 304, 28)) << labels[i];
+        EXPECT_EQ (A::rowLabels (panel)[(size_t) i].area, juce::Rectangle<int> (16, 56 + 34 * i, 92, 28));
+        EXPECT_EQ (boxes[i]->getBounds(), juce::Rectangle<int> (108, 56 + 34 * i, 304, 28)) << labels[i];
         EXPECT_EQ (boxes[i]->findColour (juce::ComboBox::arrowColourId), tuvo::theme::colour::lime);
     }
     EXPECT_EQ (A::doneButton (panel).getBounds(), juce::Rectangle<int> (584, 14, 80, 28));
@@ -198,8 +198,9 @@ TEST (AudioMidiPanel, MidiInputsAreWatchedAndSwitched)
     ASSERT_EQ (A::midiToggles (panel).size(), 2);
     auto* tapgrid = A::midiToggles (panel)[0];
     EXPECT_EQ (tapgrid->getButtonText(), "Tapgrid");
-    EXPECT_EQ (tapgrid->getBounds(), juce::Rectangle<int> (452, 84, 204, 24));
-    EXPECT_EQ (A::midiToggles (panel)[1]->getBounds(), juce::Rectangle<int> (452, 110, 204, 24));
+    const auto inPanel = [&panel] (juce::Component* c) { return panel.getLocalArea (c, c->getLocalBounds()); };
+    EXPECT_EQ (inPanel (tapgrid), juce::Rectangle<int> (452, 84, 204, 24));
+    EXPECT_EQ (inPanel (A::midiToggles (panel)[1]), juce::Rectangle<int> (452, 110, 204, 24));
     EXPECT_FALSE (tapgrid->getToggleState()) << "as the device manager has it";
     EXPECT_FALSE (saysNoMidi());
 
@@ -213,6 +214,21 @@ TEST (AudioMidiPanel, MidiInputsAreWatchedAndSwitched)
     tapgrid->triggerClick();
     tuvo::test::pumpMessages();
     EXPECT_EQ (open.f.deviceStateSaves, 1);
+
+    // More inputs than the box holds: the list scrolls inside it, and the switches make
+    // room for its scroll bar.
+    for (int i = 0; i < 6; ++i)
+        plugged.add ({ "Port " + juce::String (i), "port-" + juce::String (i) });
+    A::midiTick (panel);
+    ASSERT_EQ (A::midiToggles (panel).size(), 8);
+    auto* list = A::midiToggles (panel)[0]->findParentComponentOfClass<juce::Viewport>();
+    ASSERT_NE (list, nullptr);
+    EXPECT_EQ (list->getBounds(), juce::Rectangle<int> (452, 84, 204, 134));
+    EXPECT_LE (list->getBottom(), 240 - 16) << "inside the MIDI box";
+    EXPECT_TRUE (list->getVerticalScrollBar().isVisible());
+    EXPECT_EQ (A::midiToggles (panel)[7]->getBounds(), juce::Rectangle<int> (0, 7 * 26, 194, 24));
+    plugged.removeRange (2, 6);
+    A::midiTick (panel);
 
     // The same list again changes nothing; unplugged, the text comes back.
     A::midiToggles (panel)[0]->getProperties().set ("seen", true);

@@ -52,6 +52,7 @@ struct EditorAccess
     static bool onboardingPanelOpen (Editor& e) { return e.onboardingPanel != nullptr; }
     static bool audioMidiPanelOpen (Editor& e) { return e.audioMidiPanel != nullptr; }
     static juce::Component* mappingsPanel (Editor& e) { return e.mappingsPanel.get(); }
+    static tuvo::ui::ConfirmPrompt* confirmPrompt (Editor& e) { return e.confirmPrompt.get(); }
 
     static void clickRec (Editor& e) { e.recButton.triggerClick(); }
 

@@ -52,7 +52,7 @@ TEST (EditorFrame, StandaloneControlsTextsStylesAndLayout)
         { A::keysButton, "Keys", 0, "Play notes from your computer keyboard: A W S E D F T G Y H U J K = C to C, Z / X = octave.", { 442, 401, 56, 26 } },
         { A::learnButton, "Learn", 0, "Arm MIDI Learn: set the knobs to a chord, click LEARN, then press a key/pad on your controller", { 504, 401, 68, 26 } },
         { A::mapsButton, "Maps", 0, "Show learned mappings", { 578, 401, 52, 26 } },
-        { A::resetButton, "Reset", 0, "Reset to Tuvo defaults: clears all learned mappings, restores full Tapgrid behaviour", { 636, 401, 58, 26 } },
+        { A::resetButton, "Reset", 0, "Delete every learned chord (asks first); CC 11-14 then steer the four voices again", { 636, 401, 58, 26 } },
         { A::hearMeButton, "Hear me", 0, "On: your instrument always comes through at full volume", { 536, 448, 90, 20 } },
     });
 
@@ -199,19 +199,51 @@ TEST (EditorFrame, LearnMapsAndResetButtons)
     maps.onClick();
     EXPECT_TRUE (A::mappingsPanelOpen (e));
     EXPECT_EQ (maps.getButtonText(), "Back");
-    EXPECT_EQ (A::mappingsPanel (e)->getBounds(), R (20, 148, 680, 284));
+    EXPECT_EQ (A::mappingsPanel (e)->getBounds(), R (20, 148, 680, 240));
     maps.onClick();
     tuvo::test::pumpMessages();
     EXPECT_FALSE (A::mappingsPanelOpen (e));
     EXPECT_EQ (maps.getButtonText(), "Maps");
 
-    // Reset empties the list even while armed, and disarms.
+    // With chords learned, Reset asks first; Escape and Cancel keep them.
     learn.setArmed (true);
     f.harness.sendMidi ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
     learn.setArmed (true);
     ASSERT_EQ (learn.getMappings().size(), 1u);
     A::resetButton (e).onClick();
+    auto* prompt = A::confirmPrompt (e);
+    ASSERT_NE (prompt, nullptr);
+    EXPECT_EQ (prompt->getQuestion(), "Delete 1 learned chord?");
+    EXPECT_EQ (prompt->getBounds(), e.getLocalBounds()) << "nothing else can be clicked meanwhile";
+    EXPECT_TRUE (prompt->keyPressed (juce::KeyPress (juce::KeyPress::returnKey))) << "Return takes Cancel, the default";
+    tuvo::test::pumpMessages();
+    EXPECT_EQ (A::confirmPrompt (e), nullptr);
+    EXPECT_EQ (learn.getMappings().size(), 1u);
+    EXPECT_TRUE (learn.isArmed()) << "asking changes nothing";
+
+    A::resetButton (e).onClick();
+    EXPECT_TRUE (e.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))) << "Escape cancels before it disarms";
+    tuvo::test::pumpMessages();
+    EXPECT_EQ (learn.getMappings().size(), 1u);
+    EXPECT_TRUE (learn.isArmed());
+
+    A::resetButton (e).onClick();
+    A::confirmPrompt (e)->getCancelButton().onClick();
+    tuvo::test::pumpMessages();
+    EXPECT_EQ (learn.getMappings().size(), 1u);
+
+    // Only Delete clears: the list empties even while armed, and learning disarms.
+    A::resetButton (e).onClick();
+    A::confirmPrompt (e)->getConfirmButton().onClick();
     EXPECT_TRUE (learn.getMappings().empty());
+    EXPECT_FALSE (learn.isArmed());
+    tuvo::test::pumpMessages();
+    EXPECT_EQ (A::confirmPrompt (e), nullptr);
+
+    // An empty list resets at once: nothing to ask about.
+    learn.setArmed (true);
+    A::resetButton (e).onClick();
+    EXPECT_EQ (A::confirmPrompt (e), nullptr);
     EXPECT_FALSE (learn.isArmed());
 }
 

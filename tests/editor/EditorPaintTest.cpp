@@ -85,7 +85,7 @@ TEST (EditorPaint, EachMainState)
 
 TEST (EditorPaint, EachPanel)
 {
-    const auto panelBackground = [] (const juce::Image& image) { return image.getPixelAt (20 + 300, 148 + 250); };
+    const auto panelBackground = [] (const juce::Image& image) { return image.getPixelAt (20 + 300, 148 + 232); };
 
     // The mappings panel with an ordinary chord and one that overrides CC 12.
     {

@@ -127,6 +127,7 @@ TEST (EditorTick, StatusLineRowsNoticeAndMappedMessage)
     EXPECT_TRUE (statusLine (f).startsWith ("A mapping overrides"));
 
     A::resetButton (f.ed()).onClick();
+    A::confirmPrompt (f.ed())->getConfirmButton().onClick();
     f.tick();
     EXPECT_TRUE (statusLine (f).startsWith ("Harmony active."));
 

@@ -54,7 +54,7 @@ TEST (MappingsPanel, RowsShowEachMappingInListOrder)
                     "note 1 61 0 0 0 0 1 1 1 1\n"
                     "note 2 0 24 -24 0 0 0 0 1 1\n");
     auto& panel = open.panel();
-    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (20, 148, 680, 284));
+    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (20, 148, 680, 240));
 
     const struct
     {
@@ -84,7 +84,7 @@ TEST (MappingsPanel, RowsShowEachMappingInListOrder)
 
     EXPECT_EQ (A::closeButton (panel).getBounds(), juce::Rectangle<int> (598, 12, 64, 24));
     EXPECT_EQ (A::resetButton (panel).getBounds(), juce::Rectangle<int> (410, 12, 180, 24));
-    EXPECT_EQ (A::resetButton (panel).getButtonText(), "Reset to Tuvo defaults");
+    EXPECT_EQ (A::resetButton (panel).getButtonText(), "Delete all");
     EXPECT_EQ ((int) A::resetButton (panel).getProperties()["tuvoStyle"], 3);
     EXPECT_EQ (A::viewport (panel).getViewedComponent()->getHeight(), 4 * 36);
 
@@ -140,7 +140,7 @@ TEST (MappingsPanel, DeleteRemovesTheFirstMatchWritesTheFileAndRefreshesAfterThe
     EXPECT_TRUE (open.rows().empty());
 }
 
-TEST (MappingsPanel, ResetEmptiesTheListDisarmsAndWritesTheFile)
+TEST (MappingsPanel, DeleteAllAsksThenEmptiesTheListDisarmsAndWritesTheFile)
 {
     OpenPanel open ("note 1 60 4 7 0 0 0 0 1 1\n"
                     "note 1 62 3 7 0 0 0 0 1 1\n");
@@ -148,6 +148,10 @@ TEST (MappingsPanel, ResetEmptiesTheListDisarmsAndWritesTheFile)
     learn.setArmed (true);
 
     A::resetButton (open.panel()).onClick();
+    ASSERT_NE (A::confirmPrompt (open.f.ed()), nullptr);
+    EXPECT_EQ (A::confirmPrompt (open.f.ed())->getQuestion(), "Delete all 2 learned chords?");
+    EXPECT_EQ (learn.getMappings().size(), 2u);
+    A::confirmPrompt (open.f.ed())->getConfirmButton().onClick();
     EXPECT_TRUE (learn.getMappings().empty());
     EXPECT_FALSE (learn.isArmed());
     EXPECT_EQ (open.f.mappingFile().loadFileAsString(), "TUVOMAP v1\n");

@@ -169,7 +169,7 @@ TEST (MusicalTyping, NoNotesWhileATextFieldHasFocusOrCommandIsHeld)
     EXPECT_EQ (played (f), (std::vector<Note> { { true, 60, 102 } }));
 }
 
-TEST (MusicalTyping, EscapeDisarmsThenClosesThenPasses)
+TEST (MusicalTyping, EscapeDisarmsThenClosesEachPanelThenPasses)
 {
     EditorFixture f;
     auto& e = f.ed();
@@ -187,14 +187,18 @@ TEST (MusicalTyping, EscapeDisarmsThenClosesThenPasses)
     EXPECT_FALSE (A::mappingsPanelOpen (e));
     EXPECT_FALSE (e.keyPressed (escape));
 
-    // With a modifier it is not ours; the audio panel stays open.
+    // With a modifier it is not ours.
     f.processor().getLearnEngine().setArmed (true);
     EXPECT_FALSE (e.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_TRUE (f.processor().getLearnEngine().isArmed());
     f.processor().getLearnEngine().setArmed (false);
+
+    // Every panel closes with it, the audio/MIDI panel too.
     A::setupButton (e).onClick();
-    EXPECT_FALSE (e.keyPressed (escape));
-    EXPECT_TRUE (A::audioMidiPanelOpen (e));
+    EXPECT_TRUE (e.keyPressed (escape));
+    tuvo::test::pumpMessages();
+    EXPECT_FALSE (A::audioMidiPanelOpen (e));
+    EXPECT_EQ (A::setupButton (e).getButtonText(), "Audio & MIDI");
 }
 
 TEST (MusicalTyping, ATypedKeyLearnsAndRecallsAChord)

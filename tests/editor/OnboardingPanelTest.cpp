@@ -53,7 +53,7 @@ TEST (OnboardingPanel, TheDetectedHostOrTheStoredChoiceGivesTheSteps)
         EXPECT_EQ (A::dawHint (panel), c.hint);
         EXPECT_EQ (A::logicButton (panel).getToggleState(), c.shown == Daw::logicPro) << c.hint;
         EXPECT_EQ (A::abletonButton (panel).getToggleState(), c.shown == Daw::abletonLive) << c.hint;
-        EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (20, 148, 680, 284));
+        EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (20, 148, 680, 240));
     }
 
     EXPECT_TRUE (tuvo::ui::setupSteps (Daw::logicPro)[0].startsWith ("Create a Software Instrument track."));
@@ -68,8 +68,8 @@ TEST (OnboardingPanel, ButtonsLayoutAndTheStoredChoice)
 
     EXPECT_EQ (A::abletonButton (panel).getBounds(), juce::Rectangle<int> (236, 12, 98, 26));
     EXPECT_EQ (A::logicButton (panel).getBounds(), juce::Rectangle<int> (340, 12, 98, 26));
-    EXPECT_EQ (A::onboardingDoneButton (panel).getBounds(), juce::Rectangle<int> (16, 240, 92, 28));
-    EXPECT_EQ (A::guidesButton (panel).getBounds(), juce::Rectangle<int> (116, 240, 124, 28));
+    EXPECT_EQ (A::guidesButton (panel).getBounds(), juce::Rectangle<int> (454, 12, 122, 26));
+    EXPECT_EQ (A::onboardingDoneButton (panel).getBounds(), juce::Rectangle<int> (584, 12, 80, 26));
     EXPECT_EQ (A::abletonButton (panel).getRadioGroupId(), 101);
     EXPECT_EQ ((int) A::abletonButton (panel).getProperties()["tuvoStyle"], 2);
     EXPECT_EQ ((int) A::onboardingDoneButton (panel).getProperties()["tuvoStyle"], 1);
@@ -125,23 +125,28 @@ TEST (OnboardingPanel, EveryClosePathRecordsThatItWasSeen)
     EXPECT_EQ (A::onboarding (again.ed()), nullptr);
 }
 
-TEST (OnboardingPanel, LongStepsWrapAndPushTheNextDown)
+TEST (OnboardingPanel, StepsAreEvenlySpacedAndFitThePanel)
 {
-    const juce::StringArray steps { "Short.", juce::String::repeatedString ("A long step. ", 20), "Short." };
+    const juce::StringArray steps { "Short.", juce::String::repeatedString ("A long step. ", 20), "Short.", "Short." };
     const auto tops = tuvo::ui::stepPositions (steps, 392);
 
-    ASSERT_EQ (tops.size(), 3u);
-    EXPECT_EQ (tops[0], 66);
-    const int oneLine = tops[1] - tops[0];
-    EXPECT_GT (oneLine, 12);
-    EXPECT_GT (tops[2] - tops[1], 3 * (oneLine - 12) + 12) << "at least four lines";
+    ASSERT_EQ (tops.size(), 4u);
+    EXPECT_EQ (tops[0], 64);
+    // After a one-line step, its number's square (20) and the gap (10); a long step
+    // pushes the next down by its text, with the same gap below it.
+    EXPECT_EQ (tops[1] - tops[0], 30);
+    EXPECT_GE (tops[2] - tops[1], 2 + 3 * 12 + 10) << "three lines of 12 px text, then the gap";
+    EXPECT_EQ (tops[3] - tops[2], 30);
 
-    // At the panel's width every real step starts below the one before.
+    // At the panel's width every real step starts below the one before, and the last
+    // ends above the panel's bottom margin.
     for (auto daw : { Daw::abletonLive, Daw::logicPro })
     {
-        const auto real = tuvo::ui::stepPositions (tuvo::ui::setupSteps (daw), 680 - 288);
-        for (size_t i = 1; i < real.size(); ++i)
-            EXPECT_GE (real[i] - real[i - 1], oneLine);
+        const auto real = tuvo::ui::setupSteps (daw);
+        const auto realTops = tuvo::ui::stepPositions (real, 680 - 288);
+        for (size_t i = 1; i < realTops.size(); ++i)
+            EXPECT_GE (realTops[i] - realTops[i - 1], 30);
+        EXPECT_LE (tuvo::ui::stepsBottom (real, 680 - 288), 240 - 16);
     }
 }
 

@@ -1,0 +1,91 @@
+#include "ConfirmPrompt.h"
+
+#include "PanelFrame.h"
+#include "editor/theme/Theme.h"
+
+namespace tuvo::ui
+{
+namespace
+{
+namespace colour = theme::colour;
+namespace font = theme::font;
+
+constexpr int cardWidth = 360, cardHeight = 142, margin = 24;
+constexpr int buttonWidth = 96, buttonHeight = 28;
+} // namespace
+
+juce::String deleteAllChordsQuestion (int count)
+{
+    return count == 1 ? juce::String ("Delete 1 learned chord?")
+                      : "Delete all " + juce::String (count) + " learned chords?";
+}
+
+ConfirmPrompt::ConfirmPrompt (const juce::String& questionText, const juce::String& detailText, const juce::String& action)
+    : question (questionText), detail (detailText), confirmButton (action)
+{
+    setOpaque (false);
+    setWantsKeyboardFocus (true);
+
+    // The safe answer looks like the one to take, and is the one Return takes.
+    cancelButton.getProperties().set ("tuvoStyle", 1);
+    cancelButton.onClick = [this] { cancel(); };
+    addAndMakeVisible (cancelButton);
+
+    confirmButton.getProperties().set ("tuvoStyle", 3);
+    confirmButton.onClick = [this] { if (onConfirm) onConfirm(); };
+    addAndMakeVisible (confirmButton);
+}
+
+juce::Rectangle<int> ConfirmPrompt::cardBounds() const
+{
+    return getLocalBounds().withSizeKeepingCentre (cardWidth, cardHeight);
+}
+
+void ConfirmPrompt::resized()
+{
+    const auto card = cardBounds();
+    const int y = card.getBottom() - margin - buttonHeight;
+    confirmButton.setBounds (card.getRight() - margin - buttonWidth, y, buttonWidth, buttonHeight);
+    cancelButton.setBounds (confirmButton.getX() - 8 - buttonWidth, y, buttonWidth, buttonHeight);
+}
+
+void ConfirmPrompt::paint (juce::Graphics& g)
+{
+    // The window behind, dimmed: still there, out of reach.
+    g.fillAll (colour::bg.withAlpha (0.78f));
+
+    const auto card = cardBounds();
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.setOrigin (card.getPosition());
+        paintPanelFrame (g, card.withZeroOrigin());
+    }
+
+    g.setColour (colour::text);
+    g.setFont (font::outfit (font::bold, 16.0f, 0.0f));
+    g.drawText (question, card.getX() + margin, card.getY() + 20, card.getWidth() - 2 * margin, 22,
+                juce::Justification::centredLeft, true);
+
+    g.setColour (colour::textBody);
+    g.setFont (font::outfit (font::regular, 11.5f, 0.0f));
+    g.drawFittedText (detail, { card.getX() + margin, card.getY() + 46, card.getWidth() - 2 * margin, 32 },
+                      juce::Justification::topLeft, 2, 1.0f);
+}
+
+bool ConfirmPrompt::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::escapeKey || key == juce::KeyPress::returnKey)
+    {
+        cancel();
+        return true;
+    }
+
+    return false;
+}
+
+void ConfirmPrompt::cancel()
+{
+    if (onCancel)
+        onCancel();
+}
+} // namespace tuvo::ui
