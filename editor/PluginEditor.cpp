@@ -67,6 +67,10 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
       lastLearnRevision (p.getLearnEngine().getRevision())
 {
     setLookAndFeel (&lookAndFeel);
+    // The tip's rounded corners show the window behind, and a click where the tip is
+    // reaches the control under it.
+    tooltipWindow.setOpaque (false);
+    tooltipWindow.setInterceptsMouseClicks (false, false);
     setSize (layout::editorWidth, layout::editorHeight);
     // A fixed size: no wrapper or window may stretch the editor.
     setResizeLimits (layout::editorWidth, layout::editorHeight, layout::editorWidth, layout::editorHeight);
@@ -357,7 +361,8 @@ void ChordwellPluginAudioProcessorEditor::paint (juce::Graphics& g)
     const bool standalone = isStandalone();
     const bool pulse = midiPulseTicks > 0;
     int index = 0;
-    for (const auto& chip : { tuvo::ui::midiChip (status, pulse), tuvo::ui::audioChip (status), tuvo::ui::harmonyChip (status) })
+    for (const auto& chip : { tuvo::ui::midiChip (status, pulse, standalone), tuvo::ui::audioChip (status, standalone),
+                              tuvo::ui::harmonyChip (status, standalone) })
     {
         const auto area = layout::chip (W, standalone, index++);
         if (g.clipRegionIntersects (area))
@@ -382,7 +387,7 @@ void ChordwellPluginAudioProcessorEditor::paintCardBackground (juce::Graphics& g
     const auto& card = voices[(size_t) i];
     const auto area = (card.flashTicks > 0 ? layout::cardFlashBackground (W, i) : layout::cardBackground (W, i)).toFloat();
 
-    g.setColour (card.flashTicks > 0 ? colour::card.brighter (0.12f) : colour::card);
+    g.setColour (card.flashTicks > 0 ? colour::cardFlash : colour::card);
     g.fillRoundedRectangle (area, 12.0f);
     g.setColour (card.live ? colour::lime : colour::border);
     g.drawRoundedRectangle (area.getX() + 0.5f, area.getY() + 0.5f, juce::jmax (0.0f, area.getWidth() - 1.0f),
@@ -454,7 +459,8 @@ void ChordwellPluginAudioProcessorEditor::drawChip (juce::Graphics& g, juce::Rec
 
     g.setColour (chipColour == colour::amber ? colour::amber : chipColour == colour::danger ? colour::danger : colour::text);
     g.setFont (outfit (font::regular, 11.5f, 0.0f));
-    g.drawFittedText (value, { area.getX() + 30, 108, area.getWidth() - 40, 16 }, juce::Justification::centredLeft, 1, 0.0f);
+    // Never squeezed below 95 %: the texts are chosen to fit.
+    g.drawFittedText (value, { area.getX() + 30, 108, area.getWidth() - 40, 16 }, juce::Justification::centredLeft, 1, 0.95f);
 }
 
 void ChordwellPluginAudioProcessorEditor::repaintMidiChip()

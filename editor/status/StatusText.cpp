@@ -20,7 +20,10 @@ juce::String midiText (int channel, int controller, int value)
            + juce::String::fromUTF8 ("  \xc2\xb7  ") + juce::String (value);
 }
 
-ChipView midiChip (const StatusSnapshot& status, bool pulse)
+// The chips' values fit their chips unsqueezed. The app has no track, host or Setup
+// button: it names what it has (the audio device, Audio & MIDI).
+
+ChipView midiChip (const StatusSnapshot& status, bool pulse, bool standalone)
 {
     if (status.midiActive)
         return { "MIDI IN", status.lastMidiText, colour::lime, true, pulse };
@@ -28,27 +31,31 @@ ChipView midiChip (const StatusSnapshot& status, bool pulse)
     if (status.midiSeenEarlier)
         return { "MIDI IN", "Idle. Last: " + status.lastMidiText, colour::textMuted, false, pulse };
 
-    return { "MIDI IN", "No MIDI received. Open Setup for steps.", colour::amber, true, pulse };
+    return { "MIDI IN", standalone ? "No MIDI yet. Check Audio & MIDI." : "No MIDI yet. Open Setup for steps.",
+             colour::amber, true, pulse };
 }
 
-ChipView audioChip (const StatusSnapshot& status)
+ChipView audioChip (const StatusSnapshot& status, bool standalone)
 {
     if (! status.audioInput.has_value())
-        return { "AUDIO ENGINE", "Waiting for the host to start audio", colour::textMuted, true, false };
+        return { "AUDIO ENGINE", standalone ? "Waiting for the audio device" : "Waiting for the host to start audio",
+                 colour::textMuted, true, false };
 
     if (*status.audioInput)
         return { "AUDIO ENGINE", "Input present", colour::lime, true, false };
 
-    return { "AUDIO ENGINE", "No audio coming in. Check the track input.", colour::amber, true, false };
+    return { "AUDIO ENGINE", standalone ? "No audio in. Check the input." : "No audio in. Check the track input.",
+             colour::amber, true, false };
 }
 
-ChipView harmonyChip (const StatusSnapshot& status)
+ChipView harmonyChip (const StatusSnapshot& status, bool standalone)
 {
     if (status.harmonyActive)
         return { "HARMONY", juce::String (status.voicesLive) + (status.voicesLive == 1 ? " voice live" : " voices live"),
                  colour::lime, true, false };
 
-    return { "HARMONY", "Bypassed. Turn a voice up to hear it.", colour::textMuted, false, false };
+    return { "HARMONY", standalone ? "Bypassed. Turn a voice up." : "Bypassed. Turn a voice up to hear it.",
+             colour::textMuted, false, false };
 }
 
 std::array<CheckRow, 3> liveCheckRows (const StatusSnapshot& status)
@@ -70,7 +77,7 @@ std::array<CheckRow, 3> liveCheckRows (const StatusSnapshot& status)
         rows[1] = { "Audio", "No audio coming in", colour::amber, true };
 
     if (status.harmonyActive)
-        rows[2] = { "Harmony", harmonyChip (status).value, colour::lime, true };
+        rows[2] = { "Harmony", harmonyChip (status, false).value, colour::lime, true };
     else
         rows[2] = { "Harmony", "Bypassed. Turn a voice up to hear it.", colour::textMuted, false };
 

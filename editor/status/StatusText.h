@@ -24,9 +24,10 @@ struct ChipView
 /** "CH 1  ·  CC 12  ·  64" or "CH 3  ·  note  ·  vel 100"; empty while channel < 0. */
 juce::String midiText (int channel, int controller, int value);
 
-ChipView midiChip (const StatusSnapshot& status, bool pulse);
-ChipView audioChip (const StatusSnapshot& status);
-ChipView harmonyChip (const StatusSnapshot& status);
+/** The chips, in the standalone app (true) or a plug-in host. */
+ChipView midiChip (const StatusSnapshot& status, bool pulse, bool standalone);
+ChipView audioChip (const StatusSnapshot& status, bool standalone);
+ChipView harmonyChip (const StatusSnapshot& status, bool standalone);
 
 /** One row of the onboarding panel's live check. */
 struct CheckRow

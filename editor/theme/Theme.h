@@ -30,6 +30,10 @@ inline const juce::Colour panel = navy600;
 inline const juce::Colour border = navy500;
 inline const juce::Colour card = navy700;
 inline const juce::Colour bgRaised = navy800;
+/** A card flashing after its interval changed: lit towards lime, far enough from
+    `border` and `panel` that the knob's track and disc and the mute switch's outline
+    stay in sight on it. */
+inline const juce::Colour cardFlash = navy700.interpolatedWith (lime, 0.1f);
 } // namespace colour
 
 namespace font

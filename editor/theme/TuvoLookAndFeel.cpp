@@ -28,14 +28,8 @@ void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radius, floa
     g.strokePath (arc, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
-juce::AttributedString tooltipText (const juce::String& text)
-{
-    juce::AttributedString s;
-    s.setJustification (juce::Justification::centredLeft);
-    s.setWordWrap (juce::AttributedString::byWord);
-    s.append (text, outfit (theme::font::regular, 11.5f, 0.0f), colour::text);
-    return s;
-}
+constexpr float tooltipTextWidth = 244.0f;
+constexpr int tooltipPaddingX = 9, tooltipPaddingY = 5;
 } // namespace
 
 TuvoLookAndFeel::TuvoLookAndFeel()
@@ -59,6 +53,10 @@ TuvoLookAndFeel::TuvoLookAndFeel()
     setColour (juce::Slider::textBoxTextColourId, colour::lime);
     setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
+
+    // The value pop-up of the gain knobs, in the tooltips' colours.
+    setColour (juce::BubbleComponent::backgroundColourId, colour::panel);
+    setColour (juce::BubbleComponent::outlineColourId, colour::border);
 }
 
 int TuvoLookAndFeel::styleOf (const juce::Button& button)
@@ -253,9 +251,23 @@ juce::Font TuvoLookAndFeel::getPopupMenuFont()
     return outfit (theme::font::regular, 12.0f, 0.0f);
 }
 
+void TuvoLookAndFeel::drawPopupMenuBackgroundWithOptions (juce::Graphics& g, int width, int height,
+                                                          const juce::PopupMenu::Options&)
+{
+    g.fillAll (findColour (juce::PopupMenu::backgroundColourId));
+    g.setColour (colour::border);
+    g.drawRect (0, 0, width, height);
+}
+
 juce::Font TuvoLookAndFeel::getLabelFont (juce::Label& label)
 {
     return label.getFont();
+}
+
+juce::Font TuvoLookAndFeel::getComboBoxFont (juce::ComboBox&)
+{
+    // The size of the menu it opens, so the chosen item reads the same in both.
+    return outfit (theme::font::regular, 12.0f, 0.0f);
 }
 
 void TuvoLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
@@ -293,6 +305,7 @@ void TuvoLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
         sliderPos = (float) properties["tuvoDisplayPos"];
 
     const bool active = std::abs (slider.getValue()) > 0.5 && slider.isEnabled();
+    const float zero = zeroPositionOf (slider);
 
     const auto area = juce::Rectangle<int> (x, y, width, height).reduced (2).toFloat();
     const auto centre = area.getCentre();
@@ -308,19 +321,35 @@ void TuvoLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
 
     strokeArc (g, centre, ra, startAngle, endAngle);
 
-    const float middle = startAngle + 0.5f * (endAngle - startAngle);
+    // The tick marks the knob's zero: unison for an interval, unity for a gain.
+    const float zeroAngle = startAngle + zero * (endAngle - startAngle);
     g.setColour (colour::textMuted);
-    g.drawLine ({ pointAt (centre, middle, ra - 6.0f), pointAt (centre, middle, ra + 5.0f) }, 1.5f);
+    g.drawLine ({ pointAt (centre, zeroAngle, ra - 6.0f), pointAt (centre, zeroAngle, ra + 5.0f) }, 1.5f);
 
     const float value = startAngle + sliderPos * (endAngle - startAngle);
-    if (std::abs (value - middle) > 0.001f)
+    if (std::abs (value - zeroAngle) > 0.001f)
     {
         g.setColour (active ? colour::lime : colour::textMuted);
-        strokeArc (g, centre, ra, juce::jmin (value, middle), juce::jmax (value, middle));
+        strokeArc (g, centre, ra, juce::jmin (value, zeroAngle), juce::jmax (value, zeroAngle));
     }
 
+    // The pointer: a dot inside the disc's edge, or on a knob too small for that (the
+    // gain knobs), a line from the centre to the edge.
     g.setColour (active ? colour::lime : colour::text);
-    g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (pointAt (centre, value, ri - 7.0f)));
+    if (ri - 7.0f >= 6.0f)
+        g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (pointAt (centre, value, ri - 7.0f)));
+    else
+        g.drawLine ({ pointAt (centre, value, ri * 0.2f), pointAt (centre, value, ri - 1.0f) }, 2.0f);
+}
+
+float TuvoLookAndFeel::zeroPositionOf (juce::Slider& slider)
+{
+    const auto range = slider.getRange();
+
+    if (! range.contains (0.0) || range.getLength() <= 0.0)
+        return 0.5f;
+
+    return (float) slider.valueToProportionOfLength (0.0);
 }
 
 juce::Font TuvoLookAndFeel::getSliderPopupFont (juce::Slider&)
@@ -328,14 +357,41 @@ juce::Font TuvoLookAndFeel::getSliderPopupFont (juce::Slider&)
     return outfit (theme::font::semiBold, 12.0f, 0.8f);
 }
 
+juce::Label* TuvoLookAndFeel::createSliderTextBox (juce::Slider& slider)
+{
+    auto* box = LookAndFeel_V4::createSliderTextBox (slider);
+
+    // The value in the face of the labels beside it; typed over in a field like every
+    // other of the window's.
+    box->setFont (outfit (theme::font::semiBold, 12.0f, 0.0f));
+    box->setColour (juce::TextEditor::backgroundColourId, colour::bg);
+    box->setColour (juce::TextEditor::textColourId, colour::text);
+    box->setColour (juce::TextEditor::outlineColourId, colour::border);
+    box->setColour (juce::TextEditor::focusedOutlineColourId, colour::lime);
+    box->setColour (juce::TextEditor::highlightColourId, colour::lime.withAlpha ((juce::uint8) 0x59));
+    box->setColour (juce::Label::outlineWhenEditingColourId, colour::lime);
+    return box;
+}
+
+juce::TextLayout TuvoLookAndFeel::tooltipLayout (const juce::String& text)
+{
+    juce::AttributedString s;
+    s.setJustification (juce::Justification::centredLeft);
+    s.setWordWrap (juce::AttributedString::byWord);
+    s.append (text, outfit (theme::font::regular, 11.5f, 0.0f), colour::text);
+
+    juce::TextLayout layout;
+    layout.createLayout (s, tooltipTextWidth);
+    return layout;
+}
+
 juce::Rectangle<int> TuvoLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                                         juce::Rectangle<int> parentArea)
 {
-    juce::TextLayout layout;
-    layout.createLayout (tooltipText (tipText), 244.0f);
+    const auto layout = tooltipLayout (tipText);
 
-    const int w = (int) layout.getWidth() + 18;
-    const int h = (int) layout.getHeight() + 10;
+    const int w = (int) std::ceil (layout.getWidth()) + 2 * tooltipPaddingX;
+    const int h = (int) std::ceil (layout.getHeight()) + 2 * tooltipPaddingY;
     const int x = screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24;
     const int y = screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6;
 
@@ -351,9 +407,9 @@ void TuvoLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, 
     g.setColour (colour::border);
     g.drawRoundedRectangle (bounds, cornerRadius, 1.0f);
 
-    g.setColour (colour::text);
-    g.setFont (outfit (theme::font::regular, 11.5f, 0.0f));
-    g.drawFittedText (text, { 8, 4, juce::jmax (0, width - 16), juce::jmax (0, height - 8) },
-                      juce::Justification::centredLeft, 6);
+    // Drawn with the layout that measured it: the lines break where the box was sized
+    // for them, at the one size.
+    const auto layout = tooltipLayout (text);
+    layout.draw (g, { (float) tooltipPaddingX, (float) tooltipPaddingY, layout.getWidth(), layout.getHeight() });
 }
 } // namespace tuvo

@@ -8,8 +8,8 @@
 
     A button picks its style with the integer property "tuvoStyle": 0 standard (card
     fill, border outline), 1 accent (lime), 2 quiet (no fill), 3 warning (danger).
-    A rotary knob with the property "tuvoDisplayPos" (0..1) is drawn at that position
-    instead of its value. A toggle switch that is on reads "MUTED" (the voice mute
+    A rotary knob is drawn from its zero (0 semitones, 0 dB) to its value; with the
+    property "tuvoDisplayPos" (0..1) it is drawn at that position instead of its value. A toggle switch that is on reads "MUTED" (the voice mute
     switches), or its property "tuvoOnText" when it has one.
 */
 namespace tuvo
@@ -38,7 +38,9 @@ public:
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
 
     juce::Font getPopupMenuFont() override;
+    void drawPopupMenuBackgroundWithOptions (juce::Graphics&, int width, int height, const juce::PopupMenu::Options&) override;
     juce::Font getLabelFont (juce::Label&) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
 
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
                            float sliderPos, float minSliderPos, float maxSliderPos,
@@ -47,10 +49,20 @@ public:
                            float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
                            juce::Slider&) override;
     juce::Font getSliderPopupFont (juce::Slider&) override;
+    juce::Label* createSliderTextBox (juce::Slider&) override;
 
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
+    /** How a tooltip's text is laid out, the same for measuring and drawing: Outfit
+        regular 11.5, wrapped by word at 244 pixels. */
+    static juce::TextLayout tooltipLayout (const juce::String& text);
+
+    /** Where a rotary knob's zero sits on its travel (0..1): the position of the value 0
+        when its range holds it (the middle for -24..24, two thirds for -24..+12 dB),
+        else the middle. The arc runs from there to the value. */
+    static float zeroPositionOf (juce::Slider&);
 
     /** The colours a button of a style is drawn in, before its own colour ids, its
         toggle state and the mouse change them. */

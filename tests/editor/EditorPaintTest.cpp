@@ -76,11 +76,22 @@ TEST (EditorPaint, EachMainState)
     EXPECT_EQ (recording.getPixelAt (480, 37), colour::danger);
     A::recButton (f.ed()).onClick();
 
-    // A flashing card is drawn larger and brighter.
-    f.harness.set (tuvo::params::intervals[2], 3.0f);
+    // A flashing card is drawn larger and lit; its knob's track and disc and its mute
+    // switch's outline stay in sight on it.
+    f.harness.set (tuvo::params::intervals[1], 5.0f); // voice B, unmuted
     f.tick();
     auto flashing = paintEditor (f.ed());
-    EXPECT_EQ (flashing.getPixelAt (366 + 80, 150), colour::card.brighter (0.12f));
+    keep (flashing, "card-flash");
+    EXPECT_EQ (flashing.getPixelAt (193 + 80, 150), colour::cardFlash);
+    const auto contrast = [] (juce::Colour a, juce::Colour b)
+    { return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()); };
+    const auto fill = flashing.getPixelAt (193 + 80, 333);
+    EXPECT_EQ (fill, colour::cardFlash);
+    EXPECT_EQ (flashing.getPixelAt (193 + 80, 336), colour::border) << "the mute switch's top edge";
+    EXPECT_EQ (flashing.getPixelAt (226, 230), colour::border) << "the knob's track, left of its centre";
+    EXPECT_EQ (flashing.getPixelAt (230, 230), colour::cardFlash);
+    EXPECT_GE (contrast (colour::border, fill), 40);
+    EXPECT_GE (contrast (colour::panel, fill), 30) << "the knob's disc";
 }
 
 TEST (EditorPaint, EachPanel)

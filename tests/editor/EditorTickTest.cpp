@@ -35,7 +35,7 @@ TEST (EditorTick, MidiChipActivityAndIdle)
     EXPECT_TRUE (A::status (f.ed()).midiActive);
     f.tick();
     EXPECT_FALSE (A::status (f.ed()).midiActive);
-    const auto chip = tuvo::ui::midiChip (A::status (f.ed()), false);
+    const auto chip = tuvo::ui::midiChip (A::status (f.ed()), false, true);
     EXPECT_EQ (chip.value, juce::String::fromUTF8 ("Idle. Last: CH 1  \xc2\xb7  CC 12  \xc2\xb7  64"));
 
     f.harness.sendMidi ({ juce::MidiMessage::noteOn (3, 60, (juce::uint8) 100) });
@@ -68,7 +68,7 @@ TEST (EditorTick, AudioEngineRowsAndTheSilenceRule)
     f.engine().currentSampleRate = 0.0;
     f.tick();
     EXPECT_FALSE (A::status (f.ed()).audioInput.has_value());
-    EXPECT_EQ (tuvo::ui::audioChip (A::status (f.ed())).value, "Waiting for the host to start audio");
+    EXPECT_EQ (tuvo::ui::audioChip (A::status (f.ed()), true).value, "Waiting for the audio device");
 }
 
 TEST (EditorTick, HarmonyCountsLiveVoices)
@@ -83,7 +83,7 @@ TEST (EditorTick, HarmonyCountsLiveVoices)
     f.tick();
     EXPECT_TRUE (A::status (f.ed()).harmonyActive);
     EXPECT_EQ (A::status (f.ed()).voicesLive, 1);
-    EXPECT_EQ (tuvo::ui::harmonyChip (A::status (f.ed())).value, "1 voice live");
+    EXPECT_EQ (tuvo::ui::harmonyChip (A::status (f.ed()), true).value, "1 voice live");
     EXPECT_EQ (A::card (f.ed(), 1).intervalNameLabel.getText(), "5th up");
 
     for (int v : { 0, 2 })

@@ -1,3 +1,4 @@
+#include "editor/Layout.h"
 #include "editor/status/StatusText.h"
 #include "editor/theme/Theme.h"
 
@@ -37,43 +38,101 @@ TEST (StatusText, MidiTexts)
     EXPECT_TRUE (midiText (-1, -1, -1).isEmpty());
 }
 
-TEST (StatusText, Chips)
+TEST (StatusText, ChipsSayWhatEachPlaceHas)
 {
     StatusSnapshot s;
     s.lastMidiText = "CH 1";
 
-    auto midi = midiChip (s, false);
-    EXPECT_EQ (midi.value, "No MIDI received. Open Setup for steps.");
-    EXPECT_EQ (midi.colour, colour::amber);
-    EXPECT_TRUE (midi.active);
+    // The app names its Audio & MIDI panel, its input and its device; a plug-in its
+    // Setup guide, the track and the host.
+    const struct
+    {
+        bool standalone;
+        const char *noMidi, *noAudio, *notRunning, *bypassed;
+    } places[] = {
+        { true, "No MIDI yet. Check Audio & MIDI.", "No audio in. Check the input.", "Waiting for the audio device",
+          "Bypassed. Turn a voice up." },
+        { false, "No MIDI yet. Open Setup for steps.", "No audio in. Check the track input.",
+          "Waiting for the host to start audio", "Bypassed. Turn a voice up to hear it." },
+    };
+
+    for (const auto& place : places)
+    {
+        SCOPED_TRACE (place.standalone ? "standalone" : "plug-in");
+        StatusSnapshot none = s;
+        auto midi = midiChip (none, false, place.standalone);
+        EXPECT_EQ (midi.value, place.noMidi);
+        EXPECT_EQ (midi.colour, colour::amber);
+        EXPECT_TRUE (midi.active);
+        EXPECT_EQ (audioChip (none, place.standalone).value, place.notRunning);
+        none.audioInput = false;
+        EXPECT_EQ (audioChip (none, place.standalone).value, place.noAudio);
+        EXPECT_EQ (audioChip (none, place.standalone).colour, colour::amber);
+        EXPECT_EQ (harmonyChip (none, place.standalone).value, place.bypassed);
+        EXPECT_FALSE (harmonyChip (none, place.standalone).active);
+    }
 
     s.midiSeenEarlier = true;
-    midi = midiChip (s, true);
+    auto midi = midiChip (s, true, true);
     EXPECT_EQ (midi.value, "Idle. Last: CH 1");
     EXPECT_EQ (midi.colour, colour::textMuted);
     EXPECT_FALSE (midi.active);
     EXPECT_TRUE (midi.pulse);
 
     s.midiActive = true;
-    midi = midiChip (s, false);
+    midi = midiChip (s, false, true);
     EXPECT_EQ (midi.value, "CH 1");
     EXPECT_EQ (midi.colour, colour::lime);
 
-    EXPECT_EQ (audioChip (s).value, "Waiting for the host to start audio");
-    s.audioInput = false;
-    EXPECT_EQ (audioChip (s).value, "No audio coming in. Check the track input.");
-    EXPECT_EQ (audioChip (s).colour, colour::amber);
     s.audioInput = true;
-    EXPECT_EQ (audioChip (s).value, "Input present");
-
-    EXPECT_EQ (harmonyChip (s).value, "Bypassed. Turn a voice up to hear it.");
-    EXPECT_FALSE (harmonyChip (s).active);
+    EXPECT_EQ (audioChip (s, true).value, "Input present");
     s.harmonyActive = true;
     s.voicesLive = 1;
-    EXPECT_EQ (harmonyChip (s).value, "1 voice live");
+    EXPECT_EQ (harmonyChip (s, true).value, "1 voice live");
     s.voicesLive = 3;
-    EXPECT_EQ (harmonyChip (s).value, "3 voices live");
-    EXPECT_EQ (harmonyChip (s).colour, colour::lime);
+    EXPECT_EQ (harmonyChip (s, false).value, "3 voices live");
+    EXPECT_EQ (harmonyChip (s, false).colour, colour::lime);
+}
+
+TEST (StatusText, EveryChipValueFitsItsChipUnsqueezed)
+{
+    // Every value a chip can show, at its longest, in the chip's value row (the chip's
+    // width less 40), in the chips' face.
+    const auto face = tuvo::theme::font::outfit (tuvo::theme::font::regular, 11.5f, 0.0f);
+    StatusSnapshot longest;
+    longest.lastMidiText = midiText (16, -1, 127).length() > midiText (16, 127, 127).length() ? midiText (16, -1, 127)
+                                                                                              : midiText (16, 127, 127);
+    for (const bool standalone : { true, false })
+    {
+        const int room = tuvo::ui::layout::chipWidth (tuvo::ui::layout::editorWidth, standalone) - 40;
+        std::vector<ChipView> views;
+
+        for (const bool seen : { false, true })
+            for (const bool active : { false, true })
+            {
+                auto s = longest;
+                s.midiSeenEarlier = seen;
+                s.midiActive = active;
+                views.push_back (midiChip (s, false, standalone));
+            }
+        for (const std::optional<bool> input : { std::optional<bool>(), std::optional<bool> (false), std::optional<bool> (true) })
+        {
+            auto s = longest;
+            s.audioInput = input;
+            views.push_back (audioChip (s, standalone));
+        }
+        for (const int live : { 0, 4 })
+        {
+            auto s = longest;
+            s.harmonyActive = live > 0;
+            s.voicesLive = live;
+            views.push_back (harmonyChip (s, standalone));
+        }
+
+        for (const auto& view : views)
+            EXPECT_LE (face.getStringWidthFloat (view.value), (float) room)
+                << view.value << (standalone ? " (standalone)" : " (plug-in)");
+    }
 }
 
 TEST (StatusText, LiveCheckRows)

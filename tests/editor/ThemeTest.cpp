@@ -15,7 +15,6 @@ TEST (Theme, PaletteAliasesAndDerivedColours)
     EXPECT_EQ (colour::panel.getARGB(), 0xff23224au);
     EXPECT_EQ (colour::border.getARGB(), 0xff34335fu);
     EXPECT_EQ (colour::textDim.getARGB(), 0xff5c5b7fu);
-    EXPECT_EQ (colour::card.brighter (0.12f).getARGB(), 0xff333252u); // a flashing card
 }
 
 TEST (Theme, OutfitPicksTheEmbeddedFaceOfEachWeight)
