@@ -145,11 +145,12 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
                    "Output volume: how loud everything comes out (-24 to +12 dB). Double-click for 0 dB.",
                    outputGainAttachment);
 
+    // Added first, so that its value box is made by this window's look and feel.
+    addAndMakeVisible (dryWetSlider);
     dryWetSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     dryWetSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 56, 22);
     dryWetSlider.setColour (juce::Slider::textBoxTextColourId, colour::lime);
     dryWetSlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    addAndMakeVisible (dryWetSlider);
     dryWetAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
         processor.apvts, tuvo::params::dryWet, dryWetSlider);
     // The attachment installs the parameter's own texts; ours replace them.
@@ -875,7 +876,7 @@ void ChordwellPluginAudioProcessorEditor::askToResetLearnedMappings()
 
     confirmPrompt = std::make_unique<tuvo::ui::ConfirmPrompt> (
         tuvo::ui::deleteAllChordsQuestion (count),
-        "They go from your chord list in every Chordwell, and CC 11-14 steer the voices again. This can't be undone.",
+        "They go from every Chordwell that shares your chord list. This can't be undone.",
         "Delete");
     confirmPrompt->onCancel = [this] { closeConfirmPrompt(); };
     confirmPrompt->onConfirm = [this]

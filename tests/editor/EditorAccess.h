@@ -53,6 +53,7 @@ struct EditorAccess
     static bool audioMidiPanelOpen (Editor& e) { return e.audioMidiPanel != nullptr; }
     static juce::Component* mappingsPanel (Editor& e) { return e.mappingsPanel.get(); }
     static tuvo::ui::ConfirmPrompt* confirmPrompt (Editor& e) { return e.confirmPrompt.get(); }
+    static juce::TooltipWindow& tooltipWindow (Editor& e) { return e.tooltipWindow; }
 
     static void clickRec (Editor& e) { e.recButton.triggerClick(); }
 

@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "WindowChecks.h"
 
 #include "editor/theme/Theme.h"
 #include "engine/Parameters.h"
@@ -11,37 +12,14 @@ namespace colour = tuvo::theme::colour;
 using tuvo::test::EditorFixture;
 using A = tuvo::test::EditorAccess;
 
-juce::Image paintEditor (ChordwellPluginAudioProcessorEditor& editor)
-{
-    juce::Image image (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true);
-    juce::Graphics g (image);
-    editor.paintEntireComponent (g, false);
-    return image;
-}
-
-/** Saves a picture of the state beside the test binary, for a reviewer to look at. */
-void keep (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                            .getParentDirectory().getChildFile ("editor-screenshots");
-    folder.createDirectory();
-    juce::FileOutputStream out (folder.getChildFile (name + ".png"));
-    if (out.openedOk())
-    {
-        out.setPosition (0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
-}
-
 TEST (EditorPaint, EachMainState)
 {
     EditorFixture f;
     f.tick();
 
     // Idle: dark background, grey card outlines, an empty status dot.
-    auto idle = paintEditor (f.ed());
-    keep (idle, "idle");
+    auto idle = tuvo::test::paintWindow (f.ed());
+    tuvo::test::keepPicture (idle, "idle");
     EXPECT_EQ (idle.getPixelAt (5, 5), colour::bg);
     EXPECT_EQ (idle.getPixelAt (100, 72), colour::border);  // header divider
     EXPECT_EQ (idle.getPixelAt (100, 508), colour::border); // footer divider
@@ -53,8 +31,8 @@ TEST (EditorPaint, EachMainState)
     f.harness.set (tuvo::params::mutes[1], 0.0f);
     f.harness.run (std::vector<float> (128, 0.0f));
     f.tick (10);
-    auto active = paintEditor (f.ed());
-    keep (active, "harmony-active");
+    auto active = tuvo::test::paintWindow (f.ed());
+    tuvo::test::keepPicture (active, "harmony-active");
     EXPECT_EQ (active.getPixelAt (193 + 80, 148), colour::lime);
     EXPECT_EQ (active.getPixelAt (20 + 80, 148), colour::border);
     EXPECT_EQ (active.getPixelAt (36, 414), colour::lime);
@@ -62,8 +40,8 @@ TEST (EditorPaint, EachMainState)
     // Learning armed: the status bar outline turns lime.
     f.processor().getLearnEngine().setArmed (true);
     f.tick();
-    auto armed = paintEditor (f.ed());
-    keep (armed, "learning-armed");
+    auto armed = tuvo::test::paintWindow (f.ed());
+    tuvo::test::keepPicture (armed, "learning-armed");
     EXPECT_EQ (armed.getPixelAt (300, 396), colour::lime);
 
     // Recording.
@@ -71,8 +49,8 @@ TEST (EditorPaint, EachMainState)
     f.processor().setRateAndBufferSizeDetails (48000.0, 128);
     A::recButton (f.ed()).onClick();
     f.tick();
-    auto recording = paintEditor (f.ed());
-    keep (recording, "recording");
+    auto recording = tuvo::test::paintWindow (f.ed());
+    tuvo::test::keepPicture (recording, "recording");
     EXPECT_EQ (recording.getPixelAt (480, 37), colour::danger);
     A::recButton (f.ed()).onClick();
 
@@ -80,8 +58,8 @@ TEST (EditorPaint, EachMainState)
     // switch's outline stay in sight on it.
     f.harness.set (tuvo::params::intervals[1], 5.0f); // voice B, unmuted
     f.tick();
-    auto flashing = paintEditor (f.ed());
-    keep (flashing, "card-flash");
+    auto flashing = tuvo::test::paintWindow (f.ed());
+    tuvo::test::keepPicture (flashing, "card-flash");
     EXPECT_EQ (flashing.getPixelAt (193 + 80, 150), colour::cardFlash);
     const auto contrast = [] (juce::Colour a, juce::Colour b)
     { return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()); };
@@ -103,22 +81,22 @@ TEST (EditorPaint, EachPanel)
         EditorFixture f;
         f.processor().getLearnEngine().deserialize ("TUVOMAP v1\nnote 1 60 4 7 -12 0 0 0 0 1\ncc 1 12 3 7 0 0 0 0 1 1\n");
         A::mapsButton (f.ed()).onClick();
-        auto maps = paintEditor (f.ed());
-        keep (maps, "panel-mappings");
+        auto maps = tuvo::test::paintWindow (f.ed());
+        tuvo::test::keepPicture (maps, "panel-mappings");
         EXPECT_EQ (panelBackground (maps), colour::bgRaised);
         EXPECT_EQ (maps.getPixelAt (20 + 14 + 1, 148 + 54 + 36 + 16), colour::amber); // the second row's bar
 
         f.processor().getLearnEngine().clearAll();
         f.tick();
-        keep (paintEditor (f.ed()), "panel-mappings-empty");
+        tuvo::test::keepPicture (tuvo::test::paintWindow (f.ed()), "panel-mappings-empty");
     }
 
     // The audio/MIDI panel on the standalone app's device.
     {
         EditorFixture f;
         A::setupButton (f.ed()).onClick();
-        auto audio = paintEditor (f.ed());
-        keep (audio, "panel-audio-midi");
+        auto audio = tuvo::test::paintWindow (f.ed());
+        tuvo::test::keepPicture (audio, "panel-audio-midi");
         EXPECT_EQ (panelBackground (audio), colour::bgRaised);
         EXPECT_EQ (audio.getPixelAt (20 + 680 - 120, 148 + 200), colour::panel); // the MIDI box
     }
@@ -135,8 +113,8 @@ TEST (EditorPaint, EachPanel)
         f.tick();
         A::setupButton (f.ed()).onClick();
         f.tick();
-        auto guide = paintEditor (f.ed());
-        keep (guide, "panel-onboarding");
+        auto guide = tuvo::test::paintWindow (f.ed());
+        tuvo::test::keepPicture (guide, "panel-onboarding");
         EXPECT_EQ (panelBackground (guide), colour::bgRaised);
         EXPECT_EQ (guide.getPixelAt (20 + 680 - 206, 148 + 86 + 9), colour::lime); // the MIDI row's dot
     }
@@ -208,8 +186,8 @@ TEST (EditorPaint, PluginPathChipsAreWider)
 {
     EditorFixture f (tuvo::test::optionsFor (false));
     f.tick();
-    auto image = paintEditor (f.ed());
-    keep (image, "plugin-idle");
+    auto image = tuvo::test::paintWindow (f.ed());
+    tuvo::test::keepPicture (image, "plugin-idle");
 
     // Three chips of (720 - 142) / 3 = 192: the third ends at 40 + 3 * 192 = 616.
     EXPECT_EQ (image.getPixelAt (600, 84), colour::border);

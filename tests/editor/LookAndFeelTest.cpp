@@ -164,6 +164,61 @@ TEST (LookAndFeel, RotaryKnobColoursFollowItsValue)
     EXPECT_NE (image.getPixelAt (at7.x, at7.y), colour::lime);
 }
 
+TEST (LookAndFeel, GainKnobsMeasureFromUnityWithAPointerOffCentre)
+{
+    LnF lookAndFeel;
+    juce::Slider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
+    knob.setSize (48, 40); // the IN and OUT knobs: centre (24, 20), track radius 15, disc 7
+    knob.setRange (-24.0, 12.0, 0.1);
+    EXPECT_FLOAT_EQ (LnF::zeroPositionOf (knob), 2.0f / 3.0f);
+
+    const auto at = [] (double proportion, float radius)
+    {
+        const float angle = juce::MathConstants<float>::pi * (1.2f + 1.6f * (float) proportion);
+        return juce::Point<int> (juce::roundToInt (24.0f + radius * std::sin (angle)), juce::roundToInt (20.0f - radius * std::cos (angle)));
+    };
+    const auto brightness = [] (juce::Colour c) { return c.getRed() + c.getGreen() + c.getBlue(); };
+
+    // Unity: no arc at all (the top of the track, -6 dB, is the track's own colour),
+    // and the pointer reaches out from the centre towards the unity tick.
+    knob.setValue (0.0);
+    auto image = paintComponent (knob, lookAndFeel);
+    EXPECT_EQ (image.getPixelAt (at (0.5, 15.0f).x, at (0.5, 15.0f).y), colour::border);
+    const auto pointer = at (2.0 / 3.0, 4.5f);
+    EXPECT_GT (brightness (image.getPixelAt (pointer.x, pointer.y)), brightness (colour::panel) + 200) << "a visible pointer";
+    const auto otherSide = at (1.0 / 6.0, 4.5f);
+    EXPECT_EQ (image.getPixelAt (otherSide.x, otherSide.y), colour::panel);
+
+    // +6 dB: a lime arc from unity up to the value, none below unity.
+    knob.setValue (6.0);
+    image = paintComponent (knob, lookAndFeel);
+    const auto arc = at (5.0 / 6.0, 15.0f);
+    const auto arcPixel = image.getPixelAt (arc.x, arc.y);
+    EXPECT_LT (std::abs (arcPixel.getRed() - colour::lime.getRed()) + std::abs (arcPixel.getGreen() - colour::lime.getGreen())
+                   + std::abs (arcPixel.getBlue() - colour::lime.getBlue()),
+               60)
+        << "lime, with the edge's smoothing";
+    EXPECT_EQ (image.getPixelAt (at (0.5, 15.0f).x, at (0.5, 15.0f).y), colour::border);
+
+    // The voice knobs keep their middle: -24..24 has its zero there.
+    knob.setRange (-24.0, 24.0, 1.0);
+    EXPECT_FLOAT_EQ (LnF::zeroPositionOf (knob), 0.5f);
+    knob.setRange (1.0, 10.0, 1.0);
+    EXPECT_FLOAT_EQ (LnF::zeroPositionOf (knob), 0.5f) << "no zero in range: the middle";
+}
+
+TEST (LookAndFeel, MenusAreFramedInThePalette)
+{
+    LnF lookAndFeel;
+    juce::Image image (juce::Image::RGB, 120, 60, true);
+    juce::Graphics g (image);
+    lookAndFeel.drawPopupMenuBackgroundWithOptions (g, 120, 60, juce::PopupMenu::Options());
+    EXPECT_EQ (image.getPixelAt (0, 0), colour::border);
+    EXPECT_EQ (image.getPixelAt (119, 30), colour::border);
+    EXPECT_EQ (image.getPixelAt (60, 30), colour::panel);
+    EXPECT_EQ (lookAndFeel.getComboBoxFont (*std::make_unique<juce::ComboBox>()).getTypefaceName(), "Outfit");
+}
+
 TEST (LookAndFeel, TooltipsStayOnScreen)
 {
     LnF lookAndFeel;
