@@ -876,7 +876,7 @@ void ChordwellPluginAudioProcessorEditor::askToResetLearnedMappings()
 
     confirmPrompt = std::make_unique<tuvo::ui::ConfirmPrompt> (
         tuvo::ui::deleteAllChordsQuestion (count),
-        "They go from every Chordwell that shares your chord list. This can't be undone.",
+        "They go from every Chordwell that shares your chord list.\nThis can't be undone.",
         "Delete");
     confirmPrompt->onCancel = [this] { closeConfirmPrompt(); };
     confirmPrompt->onConfirm = [this]

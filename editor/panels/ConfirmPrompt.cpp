@@ -66,10 +66,15 @@ void ConfirmPrompt::paint (juce::Graphics& g)
     g.drawText (question, card.getX() + margin, card.getY() + 20, card.getWidth() - 2 * margin, 22,
                 juce::Justification::centredLeft, true);
 
-    g.setColour (colour::textBody);
-    g.setFont (font::outfit (font::regular, 11.5f, 0.0f));
-    g.drawFittedText (detail, { card.getX() + margin, card.getY() + 46, card.getWidth() - 2 * margin, 32 },
-                      juce::Justification::topLeft, 2, 1.0f);
+    // The detail wraps at the card's width, line by line as it reads.
+    juce::AttributedString text;
+    text.setWordWrap (juce::AttributedString::byWord);
+    text.setLineSpacing (2.0f);
+    text.append (detail, font::outfit (font::regular, 11.5f, 0.0f), colour::textBody);
+    juce::TextLayout layout;
+    layout.createLayout (text, (float) (card.getWidth() - 2 * margin));
+    layout.draw (g, juce::Rectangle<float> ((float) (card.getX() + margin), (float) (card.getY() + 48),
+                                            layout.getWidth(), layout.getHeight()));
 }
 
 bool ConfirmPrompt::keyPressed (const juce::KeyPress& key)

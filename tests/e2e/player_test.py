@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """The standalone app played as a player plays it: real clicks and key presses.
 
-Starts a private Xvfb display and a private JACK server (dummy backend), puts a learned
-chord in the shared mapping file (note 60 on channel 1: voice A +4, voice B +7, voice C
--12 but muted), runs the built app with a temporary HOME, and drives its window with
+Starts a private Xvfb display and a private JACK server (dummy backend), puts nine
+learned chords in the shared mapping file (the first: note 60 on channel 1, voice A +4,
+voice B +7, voice C -12 but muted; then notes 61 to 68), runs the built app with a temporary HOME, and drives its window with
 xdotool at the editor's layout positions:
 
 - the first run opens the audio/MIDI panel; "Back" closes it;
@@ -17,8 +17,10 @@ And the panels, in a second run:
 
 - the first run's audio/MIDI panel works the JACK device: choosing the second input
   channel in its INPUT box is applied and saved in the app's settings;
-- "Maps" opens the mappings panel with the learned chord; its X deletes it from the
-  mapping file on disk; "Back" closes the panel, and so does Escape.
+- "Maps" opens the mappings panel with the nine learned chords; scrolled to the end, the
+  last row's X (right above the status bar's Reset) deletes that chord alone from the
+  mapping file on disk; "Back" closes the panel, and so does Escape;
+- Reset asks before it deletes every chord: Escape keeps them, Delete clears the file.
 
 A picture of the window in each state is saved in the folder given, for review.
 
@@ -54,16 +56,26 @@ KEYS_BUTTON = (442 + 28, 401 + 13)
 REC_BUTTON = (476 + 48, 24 + 13)
 MUTE_C = (366 + 44 + 36, 336 + 12)
 MAPS_BUTTON = (578 + 26, 401 + 13)
+RESET_BUTTON = (636 + 29, 401 + 13)
 PANEL = (20, 148)  # the panels' top-left corner
 AUDIO_DONE = (PANEL[0] + 584 + 40, PANEL[1] + 14 + 14)
-INPUT_CHANNEL_BOX = (PANEL[0] + 108 + 152, PANEL[1] + 100 + 14)
-FIRST_ROW_DELETE = (PANEL[0] + 14 + 606 + 13, PANEL[1] + 54 + 5 + 11)
+INPUT_CHANNEL_BOX = (PANEL[0] + 108 + 152, PANEL[1] + 90 + 14)
+ROWS = (PANEL[0] + 14 + 300, PANEL[1] + 54 + 80)  # inside the list of rows
+# Scrolled to the end, the last of nine rows (36 apart, in a list 174 high) starts 138
+# below the list's top; its X is 606 from the row's left, 5 from its top, 26 x 22.
+LAST_ROW_DELETE = (PANEL[0] + 14 + 606 + 13, PANEL[1] + 54 + 138 + 5 + 11)
+PROMPT_DELETE = (420 + 48, 292 + 14)  # the confirmation's Delete, centred in the window
 
-# Where a pixel tells what is shown: between cards A and B (the window's background),
-# or inside an open panel (its raised fill); the first mapping row's fill.
-PANEL_PROBE = (187, 322)
+# Where a pixel tells what is shown: between cards A and B, near their bottom (the
+# window's background), or inside an open panel (its raised fill); the first mapping
+# row's fill; the Keys button's fill, dimmed while a confirmation asks.
+PANEL_PROBE = (187, 380)
 FIRST_ROW_PROBE = (PANEL[0] + 14 + 400, PANEL[1] + 54 + 28)
-BG, BG_RAISED, ROW_FILL = (0x0c, 0x0b, 0x25), (0x13, 0x12, 0x2e), (0x23, 0x22, 0x4a)
+KEYS_FILL_PROBE = (442 + 5, 401 + 5)
+BG, BG_RAISED, ROW_FILL, CARD = (0x0c, 0x0b, 0x25), (0x13, 0x12, 0x2e), (0x23, 0x22, 0x4a), (0x1b, 0x1a, 0x3e)
+
+FIRST_CHORD = "note 1 60 4 7 -12 0 0 0 1 1\n"
+OTHER_CHORDS = "".join(f"note 1 {n} 3 7 0 0 0 0 1 1\n" for n in range(61, 69))
 
 
 def read_text(path):
@@ -91,7 +103,7 @@ class PlayerTest(DisplayAndJackTestCase):
         tuvo = os.path.join(self.home, "config", "Tuvo")
         os.makedirs(tuvo)
         with open(os.path.join(tuvo, "midi_mappings.tuvomap"), "w") as f:
-            f.write("TUVOMAP v1\nnote 1 60 4 7 -12 0 0 0 1 1\n")
+            f.write("TUVOMAP v1\n" + FIRST_CHORD + OTHER_CHORDS)
         env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
                    DISPLAY=self.display.name, **self.jack.env())
         env.pop("XDG_RUNTIME_DIR", None)
@@ -146,6 +158,11 @@ class PlayerTest(DisplayAndJackTestCase):
         if not seen:
             self.screenshot("failed-check", with_menus=True)
         self.assertTrue(seen, f"{message or ''}: {self.pixel(point)} at {point}, not {colour}")
+
+    def scroll_down(self, point, notches):
+        x, y = self.origin[0] + point[0], self.origin[1] + point[1]
+        self.xdotool("mousemove", str(x), str(y), "sleep", "0.1", "click", "--repeat", str(notches), "--delay", "60", "5")
+        time.sleep(0.3)
 
     def press(self, *keys):
         self.xdotool("key", "--delay", "150", *keys)
@@ -237,16 +254,18 @@ class PlayerTest(DisplayAndJackTestCase):
         self.click(AUDIO_DONE)
         self.assert_shows(PANEL_PROBE, BG, "Done did not close the audio/MIDI panel")
 
-        # Maps: the learned chord is listed; its X deletes it from the file on disk.
+        # Maps: the learned chords are listed. Scrolled to the end, the last row's X sits
+        # right above the status bar's Reset: it deletes that chord alone, on disk.
         self.click(MAPS_BUTTON)
         self.assert_shows(PANEL_PROBE, BG_RAISED, "Maps did not open the mappings panel")
-        self.assert_shows(FIRST_ROW_PROBE, ROW_FILL, "the learned chord has no row")
-        self.screenshot("panel-mappings")
-        self.click(FIRST_ROW_DELETE)
-        self.assertTrue(wait_until(lambda: read_text(mapping_file) == "TUVOMAP v1\n", 5),
-                        f"the mapping file still holds: {read_text(mapping_file)!r}")
-        self.assert_shows(FIRST_ROW_PROBE, BG_RAISED, "the deleted row is still shown")
-        self.screenshot("panel-mappings-deleted")
+        self.assert_shows(FIRST_ROW_PROBE, ROW_FILL, "the learned chords have no rows")
+        self.scroll_down(ROWS, 12)
+        self.screenshot("panel-mappings-scrolled")
+        self.click(LAST_ROW_DELETE)
+        all_but_last = "TUVOMAP v1\n" + FIRST_CHORD + OTHER_CHORDS.replace("note 1 68 3 7 0 0 0 0 1 1\n", "")
+        self.assertTrue(wait_until(lambda: read_text(mapping_file) == all_but_last, 5),
+                        f"the mapping file holds: {read_text(mapping_file)!r}")
+        self.screenshot("panel-mappings-last-deleted")
 
         # "Back" closes it; opened again, Escape closes it too.
         self.click(MAPS_BUTTON)
@@ -255,6 +274,20 @@ class PlayerTest(DisplayAndJackTestCase):
         self.assert_shows(PANEL_PROBE, BG_RAISED)
         self.press("Escape")
         self.assert_shows(PANEL_PROBE, BG, "Escape did not close the mappings panel")
+
+        # Reset asks first: Escape keeps every chord; Delete clears them.
+        self.click(RESET_BUTTON)
+        self.assertTrue(wait_until(lambda: self.pixel(KEYS_FILL_PROBE) != CARD, 5), "Reset did not ask")
+        self.screenshot("confirm-delete-all")
+        self.press("Escape")
+        self.assert_shows(KEYS_FILL_PROBE, CARD, "Escape did not close the question")
+        self.assertEqual(read_text(mapping_file), all_but_last, "asking deleted something")
+        self.click(RESET_BUTTON)
+        self.assertTrue(wait_until(lambda: self.pixel(KEYS_FILL_PROBE) != CARD, 5), "Reset did not ask again")
+        self.click(PROMPT_DELETE)
+        self.assertTrue(wait_until(lambda: read_text(mapping_file) == "TUVOMAP v1\n", 5),
+                        f"the mapping file still holds: {read_text(mapping_file)!r}")
+        self.assert_shows(KEYS_FILL_PROBE, CARD, "the question stayed after Delete")
 
         # The chosen input was saved with the device setup (read once the app has quit).
         self.display.close_window(self.window)
