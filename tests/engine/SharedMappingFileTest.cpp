@@ -129,40 +129,43 @@ namespace
 {
 using Trigger = MidiLearnEngine::Trigger;
 
-/** An instance's learn engine and its view of the shared file, without a processor. */
+/** The notes of a list, in its order, with voice A's interval: "60:4 62:7". */
+juce::String describe (const std::vector<MidiLearnEngine::Mapping>& mappings)
+{
+    juce::StringArray parts;
+    for (const auto& m : mappings)
+        parts.add (juce::String (m.trigger.number) + ":" + juce::String (m.snapshot.intervals[0]));
+    return parts.joinIntoString (" ");
+}
+
+/** One running instance (a processor, as the app or a plug-in host has it) on the
+    shared file. */
 struct Instance
 {
-    explicit Instance (const juce::File& file) : shared (file, 0) { shared.load (engine); }
+    explicit Instance (const juce::File& file) : h (48000.0, 128, file) {}
 
-    /** Learns a note with voice A at the given interval, as the audio thread does. */
+    /** Learns a note from MIDI with voice A sounding at the given interval. */
     void learn (int note, int intervalA)
     {
-        MidiLearnEngine::Snapshot chord;
-        chord.intervals[0] = (std::int8_t) intervalA;
-        chord.mutes[0] = false;
-        engine.setArmed (true);
-        engine.handleTrigger ({ Trigger::note, 1, (std::uint8_t) note }, chord);
+        h.set ("INTERVAL_A", (float) intervalA);
+        h.set ("MUTE_A", 0.0f);
+        engine().setArmed (true);
+        h.sendMidi ({ juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) });
     }
 
-    /** The notes of the list, in its order, with voice A's interval: "60:+4 62:+7". */
-    juce::String list() const { return describe (engine.getMappings()); }
+    /** What the editor's tick does with the shared file. */
+    void sync() { h.processor.performGlobalSyncIfNeeded(); }
 
-    static juce::String describe (const std::vector<MidiLearnEngine::Mapping>& mappings)
-    {
-        juce::StringArray parts;
-        for (const auto& m : mappings)
-            parts.add (juce::String (m.trigger.number) + ":" + juce::String (m.snapshot.intervals[0]));
-        return parts.joinIntoString (" ");
-    }
+    MidiLearnEngine& engine() { return h.processor.getLearnEngine(); }
+    juce::String list() { return describe (engine().getMappings()); }
 
-    MidiLearnEngine engine;
-    SharedMappingFile shared;
+    test::ProcessorHarness h;
 };
 
 juce::String fileList (const juce::File& file)
 {
     const auto list = MidiLearnEngine::parse (file.loadFileAsString().toStdString());
-    return list.has_value() ? Instance::describe (*list) : juce::String ("(not a list)");
+    return list.has_value() ? describe (*list) : juce::String ("(not a list)");
 }
 
 /** A mapping file holding the notes 60, 61, ... with voice A at +1, +2, ... */
@@ -182,29 +185,29 @@ TEST (SharedMappingFile, InstancesLearningInTurnKeepEveryChord)
     Instance first (maps.file), second (maps.file);
 
     first.learn (60, 4);
-    first.shared.sync (first.engine);
+    first.sync();
     second.learn (62, 7);
-    second.shared.sync (second.engine);
+    second.sync();
     EXPECT_EQ (fileList (maps.file), "60:4 62:7") << "the second learn is added to the file, not written over it";
     EXPECT_EQ (second.list(), "62:7 60:4") << "and the second instance took up the first one's chord";
 
     // The first instance has nothing of its own waiting: it takes up the file's change.
-    const int revision = first.engine.getRevision();
-    first.shared.sync (first.engine);
+    const int revision = first.engine().getRevision();
+    first.sync();
     EXPECT_EQ (first.list(), "60:4 62:7");
-    EXPECT_GT (first.engine.getRevision(), revision) << "an open mappings panel refreshes";
+    EXPECT_GT (first.engine().getRevision(), revision) << "an open mappings panel refreshes";
 
     // Re-learning a trigger in one instance changes that chord everywhere.
     second.learn (60, -5);
-    second.shared.sync (second.engine);
-    first.shared.sync (first.engine);
+    second.sync();
+    first.sync();
     EXPECT_EQ (fileList (maps.file), "60:-5 62:7");
     EXPECT_EQ (first.list(), "60:-5 62:7");
 
     // With nothing changed anywhere, nothing is written.
     maps.file.setLastModificationTime (juce::Time (2001, 0, 1, 0, 0));
-    first.shared.sync (first.engine);
-    second.shared.sync (second.engine);
+    first.sync();
+    second.sync();
     EXPECT_EQ (maps.file.getLastModificationTime(), juce::Time (2001, 0, 1, 0, 0));
 }
 
@@ -214,27 +217,27 @@ TEST (SharedMappingFile, DeletingOrClearingKeepsWhatAnotherInstanceLearnedMeanwh
     writeNotes (maps.file, 3); // 60:1 61:2 62:3
     Instance deleter (maps.file), learner (maps.file);
 
-    // One deletes a chord while the other learns one; both changes reach the file in
-    // either order, and both instances end with the same list.
-    deleter.engine.removeMapping ({ Trigger::note, 1, 60 });
+    // The learner writes first, then the deleter; then the file, and both lists, hold...
+    const auto syncBoth = [&] (const char* expected)
+    {
+        learner.sync();
+        deleter.sync();
+        learner.sync();
+        EXPECT_EQ (fileList (maps.file), expected);
+        EXPECT_EQ (deleter.list(), expected);
+        EXPECT_EQ (learner.list(), expected);
+    };
+
+    // One deletes a chord while the other learns one: both changes reach the file.
+    deleter.engine().removeMapping ({ Trigger::note, 1, 60 });
     learner.learn (70, 9);
-    learner.shared.sync (learner.engine);
-    deleter.shared.sync (deleter.engine);
-    learner.shared.sync (learner.engine);
-    EXPECT_EQ (fileList (maps.file), "61:2 62:3 70:9");
-    EXPECT_EQ (deleter.list(), "61:2 62:3 70:9");
-    EXPECT_EQ (learner.list(), "61:2 62:3 70:9");
+    syncBoth ("61:2 62:3 70:9");
 
     // Clearing deletes what the player was shown; a chord learned elsewhere meanwhile,
     // which this instance had not shown yet, stays.
-    deleter.engine.clearAll();
+    deleter.engine().clearAll();
     learner.learn (71, 10);
-    learner.shared.sync (learner.engine);
-    deleter.shared.sync (deleter.engine);
-    learner.shared.sync (learner.engine);
-    EXPECT_EQ (fileList (maps.file), "71:10");
-    EXPECT_EQ (deleter.list(), "71:10");
-    EXPECT_EQ (learner.list(), "71:10");
+    syncBoth ("71:10");
 }
 
 TEST (SharedMappingFile, ADamagedOrMissingFileIsWrittenWithTheWholeListAndNeverTakesChordsAway)
@@ -245,29 +248,29 @@ TEST (SharedMappingFile, ADamagedOrMissingFileIsWrittenWithTheWholeListAndNeverT
 
     // Damaged under both: nothing is taken away, and nothing written while nothing changed.
     maps.file.replaceWithText ("not a mapping list");
-    a.shared.sync (a.engine);
-    b.shared.sync (b.engine);
+    a.sync();
+    b.sync();
     EXPECT_EQ (a.list(), "60:1 61:2");
     EXPECT_EQ (maps.file.loadFileAsString(), "not a mapping list");
 
     // The next change keeps the damaged file aside and writes the whole list.
     a.learn (64, 5);
-    a.shared.sync (a.engine);
+    a.sync();
     EXPECT_EQ (maps.file.getSiblingFile ("midi_mappings.tuvomap.bad").loadFileAsString(), "not a mapping list");
     EXPECT_EQ (fileList (maps.file), "60:1 61:2 64:5");
 
     // What appears in the file again only brings chords in.
-    b.shared.sync (b.engine);
+    b.sync();
     EXPECT_EQ (b.list(), "60:1 61:2 64:5");
 
     // A missing file is the same: the lists stay, the next change writes the whole list.
     maps.file.deleteFile();
-    a.shared.sync (a.engine);
-    b.shared.sync (b.engine);
+    a.sync();
+    b.sync();
     EXPECT_EQ (b.list(), "60:1 61:2 64:5");
-    b.engine.removeMapping ({ Trigger::note, 1, 61 });
-    b.shared.sync (b.engine);
-    a.shared.sync (a.engine);
+    b.engine().removeMapping ({ Trigger::note, 1, 61 });
+    b.sync();
+    a.sync();
     EXPECT_EQ (fileList (maps.file), "60:1 64:5");
     EXPECT_EQ (a.list(), "60:1 61:2 64:5") << "a reappearing file deletes nothing";
 }
@@ -276,18 +279,21 @@ TEST (SharedMappingFile, AFileThatCannotBeReadIsNeverWrittenOverAndTheChangesWai
 {
     MappingFolder maps;
     maps.file.createDirectory();
-    Instance a (maps.file);
+    MidiLearnEngine engine;
+    SharedMappingFile shared (maps.file, 0); // tried again at once, not after a second
+    shared.load (engine);
 
-    a.learn (60, 4);
-    a.shared.sync (a.engine);
+    engine.setArmed (true);
+    engine.handleTrigger ({ Trigger::note, 1, 60 }, {});
+    shared.sync (engine);
     EXPECT_TRUE (maps.file.isDirectory());
-    EXPECT_TRUE (a.engine.hasOwnChanges()) << "the learned chord waits";
+    EXPECT_TRUE (engine.hasOwnChanges()) << "the learned chord waits";
 
     // Once the file can be written, the chord that waited lands.
     maps.file.deleteRecursively();
-    a.shared.sync (a.engine);
-    EXPECT_EQ (fileList (maps.file), "60:4");
-    EXPECT_FALSE (a.engine.hasOwnChanges());
+    shared.sync (engine);
+    EXPECT_EQ (fileList (maps.file), "60:0");
+    EXPECT_FALSE (engine.hasOwnChanges());
 }
 
 TEST (SharedMappingFile, AnotherProcessHoldingTheLockDefersTheSync)
@@ -300,11 +306,11 @@ TEST (SharedMappingFile, AnotherProcessHoldingTheLockDefersTheSync)
     {
         const platform::FolderLock other (maps.file.getParentDirectory());
         ASSERT_TRUE (other.isHeld());
-        a.shared.sync (a.engine);
+        a.sync();
         EXPECT_FALSE (maps.file.exists()) << "nothing is read or written while another holds the lock";
     }
 
-    a.shared.sync (a.engine);
+    a.sync();
     EXPECT_EQ (fileList (maps.file), "60:4");
 }
 
@@ -341,14 +347,14 @@ TEST (SharedMappingFile, TheAppShowsThePlayersFileAndAPluginItsProjectsList)
         const auto before = maps.file.loadFileAsString();
         h.processor.setStateInformation (state.getData(), (int) state.getSize());
         h.processor.performGlobalSyncIfNeeded();
-        EXPECT_EQ (Instance::describe (h.processor.getLearnEngine().getMappings()), "90:12");
+        EXPECT_EQ (describe (h.processor.getLearnEngine().getMappings()), "90:12");
         EXPECT_EQ (maps.file.loadFileAsString(), before);
 
         h.processor.getLearnEngine().setArmed (true);
         h.sendMidi ({ juce::MidiMessage::noteOn (1, 81, (juce::uint8) 90) });
         h.processor.performGlobalSyncIfNeeded();
         EXPECT_EQ (MidiLearnEngine::parse (maps.file.loadFileAsString().toStdString())->size(), 11u);
-        EXPECT_EQ (Instance::describe (h.processor.getLearnEngine().getMappings()), "90:12 81:0");
+        EXPECT_EQ (describe (h.processor.getLearnEngine().getMappings()), "90:12 81:0");
     }
 
     {
@@ -357,7 +363,7 @@ TEST (SharedMappingFile, TheAppShowsThePlayersFileAndAPluginItsProjectsList)
         const test::ScopedWrapperType app (juce::AudioProcessor::wrapperType_Standalone);
         ChordwellPluginAudioProcessor processor (maps.file);
         processor.setStateInformation (state.getData(), (int) state.getSize());
-        EXPECT_EQ (Instance::describe (processor.getLearnEngine().getMappings()), "90:12");
+        EXPECT_EQ (describe (processor.getLearnEngine().getMappings()), "90:12");
     }
 }
 

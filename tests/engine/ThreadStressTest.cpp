@@ -117,10 +117,16 @@ TEST (ThreadStress, TheMessageThreadWorksOnTheProcessorWhileAudioRuns)
     for (const auto& m : mappings)
         EXPECT_TRUE (triggers.insert (std::make_tuple ((int) m.trigger.kind, (int) m.trigger.channel, (int) m.trigger.number)).second);
 
-    // The shared file ends as the list is.
+    // The shared file ends holding the chords the list holds (a chord deleted and learned
+    // again may sit elsewhere in the file than in the list).
     processor.performGlobalSyncIfNeeded();
-    learn.removeMapping ({}); // a revision, so that the next sync writes
-    processor.performGlobalSyncIfNeeded();
-    EXPECT_EQ (folder.mappingFile.loadFileAsString().toStdString(), learn.serialize());
+    const auto lines = [] (const juce::String& text)
+    {
+        auto all = juce::StringArray::fromLines (text);
+        all.removeEmptyStrings();
+        all.sort (false);
+        return all;
+    };
+    EXPECT_EQ (lines (folder.mappingFile.loadFileAsString()), lines (learn.serialize()));
 }
 } // namespace tuvo
