@@ -70,8 +70,10 @@ void StandaloneApp::initialise (const juce::String&)
 
 #if ! JUCE_MAC
     const auto settingsFolder = juce::File (platform::applicationSettingsFolderName());
-    instance = std::make_unique<platform::SingleInstance> (platform::SingleInstance::lockFolder (settingsFolder),
+    instance = std::make_unique<platform::SingleInstance> (platform::SingleInstance::lockFolders (settingsFolder),
                                                            [this] { bringWindowForward(); });
+    if (instance->getNote().isNotEmpty())
+        std::cerr << "Chordwell: " << instance->getNote() << std::endl;
 
     if (instance->getOutcome() == platform::SingleInstance::Outcome::anotherIsRunning)
     {
@@ -139,6 +141,9 @@ void StandaloneApp::initialise (const juce::String&)
     }
     hideOptionsButtons (*mainWindow);
     mainWindow->setVisible (true);
+
+    if (auto* holder = mainWindow->getPluginHolder())
+        deviceReopener = std::make_unique<DeviceReopener> (holder->deviceManager);
 }
 
 void StandaloneApp::bringWindowForward()
@@ -161,6 +166,7 @@ void StandaloneApp::systemRequestedQuit()
 
 void StandaloneApp::shutdown()
 {
+    deviceReopener = nullptr;
     mainWindow = nullptr;
     ui::EditorEnvironment::setStandaloneDevices ({}, {});
     appProperties.saveIfNeeded();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeviceReopener.h"
 #include "platform/SingleInstance.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,8 +22,8 @@ namespace tuvo
     this user runs no other copy, sets a damaged settings file aside, opens the
     settings, builds the window (which creates the holder, opens the default devices at
     a 128-sample buffer, restores "filterState" and starts audio), falls back to the
-    default devices if the saved ones give no output, hides JUCE's "Options" button and
-    shows the window. Quitting saves the processor state; shutdown destroys the window
+    default devices if the saved ones give no output, hides JUCE's "Options" button,
+    shows the window and from then on reopens the audio device when it stops. Quitting saves the processor state; shutdown destroys the window
     and writes the settings file. Everything here runs on the message thread.
 */
 class StandaloneApp final : public juce::JUCEApplication
@@ -56,6 +57,7 @@ private:
     juce::ApplicationProperties appProperties;
     std::unique_ptr<platform::SingleInstance> instance;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<DeviceReopener> deviceReopener;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneApp)
 };

@@ -16,6 +16,8 @@ inline constexpr const char* musicalTyping = "musicalTyping";
 inline constexpr const char* standaloneAudioDone = "standaloneAudioDone";
 inline constexpr const char* onboardingDone = "onboardingDone";
 inline constexpr const char* setupDaw = "setupDaw";
+/** When any instance last asked for a newer release (ms since 1970). */
+inline constexpr const char* lastUpdateCheck = "lastUpdateCheck";
 } // namespace prefs
 
 /** The options of the preferences file: "plugin_ui.settings" in the maker's folder,

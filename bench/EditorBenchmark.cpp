@@ -1,6 +1,7 @@
-// The editor's message-thread cost: painting the whole window, and one status tick with
-// the meters, a voice meter and the MIDI chip moving, followed by painting just what
-// that tick asked to repaint (as the window would on the next frame).
+// The editor's message-thread cost: painting the whole window, one status tick with the
+// meters, a voice meter and the MIDI chip moving, followed by painting just what that
+// tick asked to repaint (as the window would on the next frame), and opening Maps on a
+// very long list.
 
 #include "EditorBenchmark.h"
 
@@ -93,6 +94,23 @@ void movingTick (benchmark::State& state)
         benchmark::DoNotOptimize (image.getPixelAt (30, 100));
     }
 }
+/** Opening Maps on the longest list a player is likely to have made by hand: 389,413
+    mappings (every trigger about 95 times), and closing it again. */
+void openLongMaps (benchmark::State& state)
+{
+    EditorUnderTest e;
+    std::string text = "TUVOMAP v1\n";
+    for (int i = 0; i < 389413; ++i)
+        text += "note " + std::to_string (1 + (i / 128) % 16) + " " + std::to_string (i % 128) + " 4 7 0 0 0 0 1 1\n";
+    e.processor.getLearnEngine().deserialize (text);
+
+    for (auto _ : state)
+    {
+        e.editor->toggleMappingsPanel();
+        benchmark::DoNotOptimize (EditorAccess::mappings (*e.editor));
+        EditorAccess::dropMappingsPanel (*e.editor);
+    }
+}
 } // namespace
 
 void registerEditorBenchmarks()
@@ -100,4 +118,5 @@ void registerEditorBenchmarks()
     benchmark::RegisterBenchmark ("editor/full_paint", fullPaint)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("editor/idle_tick", idleTick)->Unit (benchmark::kMicrosecond);
     benchmark::RegisterBenchmark ("editor/moving_meter_tick", movingTick)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("editor/open_maps_389413", openLongMaps)->Unit (benchmark::kMillisecond);
 }

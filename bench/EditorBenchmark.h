@@ -2,5 +2,6 @@
 
 #include <benchmark/benchmark.h>
 
-/** Registers the editor's benchmarks: "editor/full_paint" and "editor/moving_meter_tick". */
+/** Registers the editor's benchmarks: "editor/full_paint", "editor/idle_tick",
+    "editor/moving_meter_tick" and "editor/open_maps_389413". */
 void registerEditorBenchmarks();

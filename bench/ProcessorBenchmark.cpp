@@ -397,7 +397,9 @@ void printTable (const CollectingReporter& reporter, const MeasuredLatencies& la
 
     std::cout << "\nEditor, message thread (ms): whole window painted at 720 x 546 " << std::setprecision (2)
               << value ("editor/full_paint", "us_per_iteration") / 1000.0 << " (goal under 3), one tick with meters and chip moving, "
-              << "and its repaint " << value ("editor/moving_meter_tick", "us_per_iteration") / 1000.0 << " (goal under 0.5)\n";
+              << "and its repaint " << value ("editor/moving_meter_tick", "us_per_iteration") / 1000.0 << " (goal under 0.5), "
+              << "Maps opened on 389,413 mappings " << value ("editor/open_maps_389413", "us_per_iteration") / 1000.0
+              << " (goal under 100)\n";
 }
 } // namespace
 

@@ -19,6 +19,26 @@ namespace font = tuvo::theme::font;
 using tuvo::theme::font::outfit;
 
 constexpr int noticeDurationTicks = 150;
+constexpr juce::int64 dayMs = 24 * 60 * 60 * 1000;
+
+/** At most one update check a day for the user, whichever instance or run asks: the
+    time of the last one is kept in the preferences that they all share. */
+bool claimDailyUpdateCheck()
+{
+    auto prefs = tuvo::ui::openUiPrefs();
+    if (prefs == nullptr)
+        return true;
+
+    const auto now = juce::Time::currentTimeMillis();
+    const auto last = prefs->getValue (tuvo::ui::prefs::lastUpdateCheck).getLargeIntValue();
+
+    // A clock set back makes the last check lie in the future: it does not count.
+    if (last > 0 && last <= now && now - last < dayMs)
+        return false;
+
+    prefs->setValue (tuvo::ui::prefs::lastUpdateCheck, juce::String (now));
+    return true;
+}
 
 void styleLabel (juce::Label& label, const juce::String& text, juce::Font labelFont, juce::Colour textColour,
                  juce::Justification justification)
@@ -126,8 +146,8 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
     updateButton.onClick = [this]
     {
         const auto address = processor.getUpdateChecker().getDownloadUrl();
-        if (address.isNotEmpty())
-            tuvo::platform::openInBrowser (address);
+        if (address.isNotEmpty() && ! tuvo::platform::openInBrowser (address))
+            showNotice ("Couldn't open your browser. Download: " + address);
     };
     addChildComponent (updateButton);
 
@@ -182,7 +202,8 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
         muteValues[(size_t) v] = processor.apvts.getRawParameterValue (tuvo::params::mutes[(size_t) v]);
     }
 
-    processor.getUpdateChecker().triggerCheck();
+    if (claimDailyUpdateCheck())
+        processor.getUpdateChecker().triggerCheck();
 
     if (auto prefs = tuvo::ui::openUiPrefs())
         firstRunPending = ! prefs->getBoolValue (isStandalone() ? tuvo::ui::prefs::standaloneAudioDone
@@ -333,6 +354,19 @@ void ChordwellPluginAudioProcessorEditor::showPanel (juce::Component& panel)
     layOutPanel (&panel);
 }
 
+tuvo::ui::DeviceState ChordwellPluginAudioProcessorEditor::deviceState() const
+{
+    auto* manager = isStandalone() && environment.deviceManager ? environment.deviceManager() : nullptr;
+    if (manager == nullptr)
+        return tuvo::ui::DeviceState::hosted;
+
+    auto* device = manager->getCurrentAudioDevice();
+    if (device == nullptr)
+        return tuvo::ui::DeviceState::none;
+
+    return device->isOpen() && device->isPlaying() ? tuvo::ui::DeviceState::running : tuvo::ui::DeviceState::stopped;
+}
+
 bool ChordwellPluginAudioProcessorEditor::anyPanelOpen() const noexcept
 {
     return mappingsPanel != nullptr || onboardingPanel != nullptr || audioMidiPanel != nullptr;
@@ -477,13 +511,20 @@ void ChordwellPluginAudioProcessorEditor::timerCallback()
     auto& engineStatus = processor.getStatus();
     auto& learnEngine = processor.getLearnEngine();
 
+    // The engine's values, and whether it runs at all: the app's own device is watched
+    // too, since a device that stopped leaves its last levels behind, which must not show.
+    const double sampleRate = engineStatus.currentSampleRate.load();
+    const bool bypassed = engineStatus.bypassed.load();
+    const auto device = deviceState();
+    const bool running = sampleRate > 0.0 && (device == tuvo::ui::DeviceState::hosted || device == tuvo::ui::DeviceState::running);
+
     // 1. Voice cards.
     int voicesLive = 0;
     for (int i = 0; i < 4; ++i)
     {
         auto& card = voices[(size_t) i];
         const auto changes = tuvo::ui::updateVoiceCard (card, intervalValues[(size_t) i]->load(), muteValues[(size_t) i]->load(),
-                                                        engineStatus.voiceLevels[(size_t) i].load(),
+                                                        running ? engineStatus.voiceLevels[(size_t) i].load() : 0.0f,
                                                         card.knob.isMouseButtonDown());
         if (changes.card)
             repaint (layout::cardArea (W, i).getIntersection (getLocalBounds()));
@@ -497,18 +538,15 @@ void ChordwellPluginAudioProcessorEditor::timerCallback()
             ++voicesLive;
     }
 
-    // 2-3. Engine values and the input and output bars.
-    const double sampleRate = engineStatus.currentSampleRate.load();
-    const bool bypassed = engineStatus.bypassed.load();
-    const float inputLevel = engineStatus.inputLevel.load();
+    // 2-3. The input and output bars.
+    const float inputLevel = running ? engineStatus.inputLevel.load() : 0.0f;
 
     if (inputMeter.advance (tuvo::ui::meterPosition (inputLevel)))
         inputMeter.repaint();
-    if (outputMeter.advance (tuvo::ui::meterPosition (engineStatus.outputLevel.load())))
+    if (outputMeter.advance (tuvo::ui::meterPosition (running ? engineStatus.outputLevel.load() : 0.0f)))
         outputMeter.repaint();
 
     // 4. Input presence.
-    const bool running = sampleRate > 0.0;
     if (running)
         silentTicks = inputLevel > 0.0001f ? 0 : juce::jmin (silentTicks, 999) + 1;
     const bool inputPresent = running && silentTicks < 60;
@@ -551,11 +589,13 @@ void ChordwellPluginAudioProcessorEditor::timerCallback()
         next.audioInput = inputPresent;
     next.harmonyActive = ! bypassed && voicesLive > 0;
     next.voicesLive = voicesLive;
+    next.device = device;
 
     const bool wasRunning = status.audioInput.has_value();
     if (next.harmonyActive != status.harmonyActive || next.voicesLive != status.voicesLive
         || std::abs (next.latencyMs - status.latencyMs) > 0.05 || std::abs (next.sampleRate - status.sampleRate) > 0.5
-        || running != wasRunning || (running && wasRunning && next.audioInput != status.audioInput))
+        || running != wasRunning || (running && wasRunning && next.audioInput != status.audioInput)
+        || next.device != status.device)
         repaintAll = true;
 
     status = next;
@@ -613,6 +653,7 @@ void ChordwellPluginAudioProcessorEditor::timerCallback()
     line.typing = typingEnabled;
     line.typingOctave = typingOctave;
     line.bypassed = bypassed;
+    line.device = device;
     if (! armed && noticeText.isEmpty() && mappedTicks == 0 && ! typingEnabled)
         line.tapgridControllerOverridden = tapgridControllerOverridden();
 
@@ -629,8 +670,15 @@ void ChordwellPluginAudioProcessorEditor::timerCallback()
             mappingsPanel->refresh();
     }
 
-    // 14. Changed mappings reach the shared file.
+    // 14. Changed mappings reach the shared file; when they cannot, the player hears it
+    // once (for each new reason), not on every tick.
     processor.performGlobalSyncIfNeeded();
+    if (const auto& problem = processor.getMappingStoreProblem(); problem != shownStoreProblem)
+    {
+        shownStoreProblem = problem;
+        if (problem.isNotEmpty())
+            showNotice ("Learned chords can't be saved: " + problem);
+    }
 
     // 15. The first run.
     if (firstRunPending)
@@ -649,9 +697,15 @@ void ChordwellPluginAudioProcessorEditor::timerCallback()
         }
     }
 
-    // 16. The elapsed time of a take.
+    // 16. The elapsed time of a take; a take that can go on no longer (its file cannot be
+    // written, the device stopped) is stopped, keeping what it holds, and says why.
     if (recButton.isVisible() && processor.getTakeRecorder().isRecording())
-        updateRecButton();
+    {
+        if (processor.getTakeRecorder().hasWriteFailed() || ! running)
+            stopRecording();
+        else
+            updateRecButton();
+    }
 
     // 17. The headphone warning.
     if (isStandalone() && ++speakerCheckTicks >= 30)
@@ -729,17 +783,44 @@ void ChordwellPluginAudioProcessorEditor::toggleRecording()
 
     if (recorder.isRecording())
     {
-        const juce::File take (recorder.stopTake());
-
-        if (take.existsAsFile())
-        {
-            tuvo::platform::revealInFileManager (take);
-            showNotice ("Saved: Music > Chordwell > " + take.getFileName());
-        }
+        stopRecording();
+        return;
     }
-    else if (recorder.startTake (processor.getSampleRate(), juce::jmax (1, processor.getTotalNumOutputChannels())) == juce::File())
+
+    // Recording needs sound coming: without a running device a take would stay empty.
+    if (! status.audioInput.has_value())
     {
         showNotice ("Couldn't start recording. Check the audio device is running.");
+        return;
+    }
+
+    if (recorder.startTake (processor.getSampleRate(), juce::jmax (1, processor.getTotalNumOutputChannels())) == juce::File())
+    {
+        if (recorder.getStartProblem() == tuvo::TakeRecorder::StartProblem::folderProblem)
+            showNotice ("Couldn't start recording in " + recorder.getStartProblemDetail());
+        else
+            showNotice ("Couldn't start recording. Check the audio device is running.");
+    }
+
+    updateRecButton();
+}
+
+void ChordwellPluginAudioProcessorEditor::stopRecording()
+{
+    auto& recorder = processor.getTakeRecorder();
+    const bool deviceGone = ! recorder.hasWriteFailed() && ! status.audioInput.has_value();
+    const double seconds = (double) recorder.getSamplesWritten() / juce::jmax (1.0, processor.getSampleRate());
+    const juce::File take (recorder.stopTake());
+    const auto& stopped = recorder.getLastStop();
+
+    if (stopped.writeFailed)
+        showNotice (tuvo::ui::takeStoppedText (stopped.failure == "No space left on device", stopped.failure, stopped.seconds));
+    else if (deviceGone && take.existsAsFile())
+        showNotice ("The audio device stopped: take stopped at " + tuvo::ui::takeTimeText (seconds));
+    else if (take.existsAsFile())
+    {
+        tuvo::platform::revealInFileManager (take);
+        showNotice ("Saved: Music > Chordwell > " + take.getFileName());
     }
 
     updateRecButton();
@@ -926,6 +1007,18 @@ void ChordwellPluginAudioProcessorEditor::setTyping (bool on)
 
     if (on)
         grabKeyboardFocus();
+}
+
+void ChordwellPluginAudioProcessorEditor::focusLost (FocusChangeType)
+{
+    // A key released in another window is never seen here: its note stops now.
+    releaseTypingNotes();
+}
+
+void ChordwellPluginAudioProcessorEditor::focusOfChildComponentChanged (FocusChangeType)
+{
+    if (! hasKeyboardFocus (true))
+        releaseTypingNotes();
 }
 
 void ChordwellPluginAudioProcessorEditor::releaseTypingNotes()

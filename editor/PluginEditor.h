@@ -47,6 +47,9 @@ public:
 
     bool keyPressed (const juce::KeyPress&) override;
     bool keyStateChanged (bool isKeyDown) override;
+    /** Losing the keyboard (another window, a text field) stops every typed note. */
+    void focusLost (FocusChangeType) override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
 
     //==============================================================================
     /** Musical typing on or off (the Keys button); remembered in the preferences. */
@@ -101,6 +104,10 @@ private:
                         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment);
     void configureButton (juce::TextButton& button, int style, const juce::String& tooltip, std::function<void()> onClick);
     void toggleRecording();
+    /** Stops the take and says how it went: saved, or stopped by a failure. */
+    void stopRecording();
+    /** The app's audio device as it stands; `hosted` in a plug-in host. */
+    tuvo::ui::DeviceState deviceState() const;
     void updateSpeakerWarning();
     bool tapgridControllerOverridden() const;
     void paintCardBackground (juce::Graphics& g, int index) const;
@@ -168,6 +175,7 @@ private:
     std::unique_ptr<MappingsPanel> mappingsPanel;
     int lastLearnRevision = 0;
     std::unique_ptr<tuvo::ui::ConfirmPrompt> confirmPrompt;
+    juce::String shownStoreProblem; // the last problem storing learned chords that was said
 
     // The voices' raw parameter values, looked up once.
     std::array<std::atomic<float>*, 4> intervalValues {}, muteValues {};

@@ -96,6 +96,9 @@ public:
         this instance's waits. Message thread (the editor's timer, after deleting or
         clearing mappings, before a state is restored and when the processor goes). */
     void performGlobalSyncIfNeeded();
+    /** Why learned chords cannot be stored in the shared file right now ("<folder>: Read-only
+        file system"); empty while they can. Message thread. */
+    const juce::String& getMappingStoreProblem() const noexcept { return mappingFile.getStoreProblem(); }
 
     /** The voices built by the last prepareToPlay: 4, or 0 before it and after release. */
     int getNumVoices() const noexcept { return (int) shifters.size(); }

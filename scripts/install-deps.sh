@@ -9,7 +9,7 @@ packages=(
   juce-modules-source libjack-jackd2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   jackd2 lilv-utils jalv xvfb xdotool x11-utils imagemagick python3 python3-xlib python3-jack-client python3-numpy
-  dpkg-dev lintian desktop-file-utils
+  dpkg-dev lintian desktop-file-utils openssl iproute2
   ardour
 )
 

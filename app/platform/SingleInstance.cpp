@@ -2,6 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <memory>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +55,8 @@ class SingleInstance::Listener final : private juce::Thread
 {
 public:
     Listener (int listeningSocket, std::function<void()> onConnection)
-        : juce::Thread ("Chordwell instance"), socket (listeningSocket), callback (std::move (onConnection))
+        : juce::Thread ("Chordwell instance"), socket (listeningSocket), callback (std::move (onConnection)),
+          pending (std::make_shared<std::atomic<bool>> (false))
     {
         if (::pipe (wake) == 0)
         {
@@ -101,8 +105,14 @@ private:
             if (connection < 0)
                 continue;
 
-            if (peerIsThisUser (connection))
-                juce::MessageManager::callAsync (callback);
+            // One call on the message thread answers every start that came before it runs:
+            // a flood of connections queues one message, not one each.
+            if (peerIsThisUser (connection) && ! pending->exchange (true))
+                juce::MessageManager::callAsync ([flag = pending, call = callback]
+                {
+                    flag->store (false);
+                    call();
+                });
 
             ::close (connection);
         }
@@ -110,34 +120,35 @@ private:
 
     const int socket;
     const std::function<void()> callback;
+    const std::shared_ptr<std::atomic<bool>> pending; // a call is queued and has not run yet
     int wake[2] = { -1, -1 };
 };
 
-SingleInstance::SingleInstance (const juce::File& folder, std::function<void()> onAnotherStart)
+SingleInstance::SingleInstance (const juce::Array<juce::File>& folders, std::function<void()> onAnotherStart)
 {
-    folder.createDirectory();
-    const auto lockFile = folder.getChildFile ("chordwell.lock");
-    socketFile = folder.getChildFile ("chordwell.socket");
+    juce::StringArray passedOver;
 
-    lockDescriptor = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lockDescriptor < 0)
-        return;
-
-    if (::flock (lockDescriptor, LOCK_EX | LOCK_NB) != 0)
+    for (const auto& folder : folders)
     {
-        outcome = errno == EWOULDBLOCK ? Outcome::anotherIsRunning : Outcome::unavailable;
-        ::close (lockDescriptor);
-        lockDescriptor = -1;
-        return;
+        juce::String whyNot;
+        if (tryFolder (folder, whyNot))
+        {
+            if (! passedOver.isEmpty())
+                note = passedOver.joinIntoString ("; ") + "; the instance lock is in " + folder.getFullPathName() + " instead";
+            break;
+        }
+        passedOver.add (folder.getFullPathName() + " cannot hold the instance lock (" + whyNot + ")");
     }
 
-    outcome = Outcome::first;
+    if (outcome == Outcome::unavailable)
+        note = passedOver.joinIntoString ("; ");
+
+    if (outcome != Outcome::first)
+        return;
 
     // The lock is ours, so a socket left here is a crashed run's.
     sockaddr_un address {};
-    if (! addressFor (socketFile, address))
-        return;
-
+    addressFor (socketFile, address); // checked to fit in tryFolder
     ::unlink (address.sun_path);
     const int listening = ::socket (AF_UNIX, SOCK_STREAM, 0);
     if (listening < 0)
@@ -153,6 +164,59 @@ SingleInstance::SingleInstance (const juce::File& folder, std::function<void()> 
     }
 
     listener = std::make_unique<Listener> (listening, std::move (onAnotherStart));
+}
+
+bool SingleInstance::tryFolder (const juce::File& folder, juce::String& whyNot)
+{
+    if (! folder.isDirectory() && folder.createDirectory().failed())
+    {
+        whyNot = "the folder cannot be made";
+        return false;
+    }
+
+    const auto lockFile = folder.getChildFile ("chordwell.lock");
+    sockaddr_un address {};
+    if (! addressFor (folder.getChildFile ("chordwell.socket"), address))
+    {
+        whyNot = "its path is too long for a socket";
+        return false;
+    }
+
+    // Only a plain file holds the lock: a folder or a link there (placed by mistake or on
+    // purpose) must not silently leave the app without one.
+    const int fd = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+    {
+        whyNot = juce::String (std::strerror (errno)) + " at " + lockFile.getFileName();
+        return false;
+    }
+
+    struct stat info {};
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        ::close (fd);
+        whyNot = lockFile.getFileName() + " is not a plain file";
+        return false;
+    }
+
+    socketFile = folder.getChildFile ("chordwell.socket");
+
+    if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        const bool taken = errno == EWOULDBLOCK;
+        ::close (fd);
+        if (! taken)
+        {
+            whyNot = "it cannot be locked";
+            return false;
+        }
+        outcome = Outcome::anotherIsRunning;
+        return true;
+    }
+
+    lockDescriptor = fd;
+    outcome = Outcome::first;
+    return true;
 }
 
 SingleInstance::~SingleInstance()
@@ -182,15 +246,25 @@ bool SingleInstance::askRunningInstanceToComeForward() const
     return connected;
 }
 
-juce::File SingleInstance::lockFolder (const juce::File& fallback)
+juce::Array<juce::File> SingleInstance::lockFolders (const juce::File& settingsFolder)
 {
+    juce::Array<juce::File> folders;
     const char* runtime = std::getenv ("XDG_RUNTIME_DIR");
     struct stat info {};
 
     if (runtime != nullptr && juce::File::isAbsolutePath (runtime) && ::stat (runtime, &info) == 0
         && S_ISDIR (info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0)
-        return juce::File (runtime);
+        folders.add (juce::File (runtime));
 
-    return fallback;
+    folders.add (settingsFolder);
+
+    // Last, a short path of this user's own: made private, and used only when it is.
+    const juce::File temporary ("/tmp/chordwell-" + juce::String ((int) ::getuid()));
+    ::mkdir (temporary.getFullPathName().toRawUTF8(), 0700);
+    if (::lstat (temporary.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::getuid()
+        && (info.st_mode & 077) == 0)
+        folders.add (temporary);
+
+    return folders;
 }
 } // namespace tuvo::platform

@@ -13,9 +13,13 @@ namespace tuvo::platform
     forward and leaves. Other users have their own folders, so their running copies do
     not stop this one. (JUCE's own lock is one file for the whole machine.)
 
-    The socket accepts only peers of the same user. Everything is POSIX; the folder is
-    $XDG_RUNTIME_DIR when it is a private folder of this user, else the app's own
-    settings folder.
+    The socket accepts only peers of the same user, and however many connect, the
+    window is brought forward once per burst: a flood costs nothing that grows.
+    Everything is POSIX. The folder is the first of a list that works: $XDG_RUNTIME_DIR
+    when it is a private folder of this user, the app's own settings folder, then a
+    private folder of this user in /tmp; one where something other than a plain file sits
+    at the lock's place, or whose socket path is too long, is passed over, and the
+    instance says so (getNote()).
 */
 class SingleInstance final
 {
@@ -28,9 +32,10 @@ public:
         unavailable       // the lock could not be made: go on without one
     };
 
-    /** Takes the lock in `folder` (created as needed). While this object lives as the
-        first instance, each later start calls `onAnotherStart` on the message thread. */
-    SingleInstance (const juce::File& folder, std::function<void()> onAnotherStart);
+    /** Takes the lock in the first of `folders` that can hold it (created as needed).
+        While this object lives as the first instance, later starts call `onAnotherStart`
+        on the message thread (once for a burst of them). */
+    SingleInstance (const juce::Array<juce::File>& folders, std::function<void()> onAnotherStart);
     ~SingleInstance();
 
     SingleInstance (const SingleInstance&) = delete;
@@ -42,16 +47,25 @@ public:
         request. Only for anotherIsRunning. */
     bool askRunningInstanceToComeForward() const;
 
-    /** The folder for this user's lock: $XDG_RUNTIME_DIR when it is an absolute path to
-        a folder owned by this user that nobody else may enter, else `fallback`. */
-    static juce::File lockFolder (const juce::File& fallback);
+    /** When a folder was passed over: which, and why, and where the lock is instead.
+        Empty when the first folder was used. */
+    const juce::String& getNote() const noexcept { return note; }
+
+    /** The folders to try, in order: $XDG_RUNTIME_DIR when it is an absolute path to a
+        folder owned by this user that nobody else may enter, then `settingsFolder`, then
+        /tmp/chordwell-<uid>. */
+    static juce::Array<juce::File> lockFolders (const juce::File& settingsFolder);
 
 private:
     class Listener;
 
+    /** Tries one folder: true when the lock there was taken or found taken. */
+    bool tryFolder (const juce::File& folder, juce::String& whyNot);
+
     Outcome outcome = Outcome::unavailable;
     int lockDescriptor = -1;
     juce::File socketFile;
+    juce::String note;
     std::unique_ptr<Listener> listener;
 };
 } // namespace tuvo::platform

@@ -114,6 +114,8 @@ void AudioMidiPanel::refresh()
         fill (outputDeviceBox, type->getDeviceNames (false), setup.outputDeviceName);
     }
 
+    noDevices = inputDeviceBox.getNumItems() == 0 && outputDeviceBox.getNumItems() == 0;
+
     for (auto* box : { &inputChannelBox, &outputChannelBox, &bufferSizeBox })
         box->clear (juce::dontSendNotification);
 
@@ -298,7 +300,14 @@ void AudioMidiPanel::paint (juce::Graphics& g)
     const int w = getWidth(), h = getHeight();
     paintPanelFrame (g, getLocalBounds());
 
-    paintPanelHeading (g, "Audio & MIDI", "Changes apply straight away and are remembered.", 340);
+    // With nothing to choose from, the boxes would be empty without a word.
+    if (noDevices)
+        paintPanelHeading (g, "Audio & MIDI", "No audio devices found. Start the JACK server or connect an interface.", 400,
+                           colour::amber);
+    else if (deviceManager.getCurrentAudioDevice() == nullptr)
+        paintPanelHeading (g, "Audio & MIDI", "No audio device is open: pick one below.", 400, colour::amber);
+    else
+        paintPanelHeading (g, "Audio & MIDI", "Changes apply straight away and are remembered.", 340);
 
     g.setColour (colour::textMuted);
     g.setFont (font::outfit (font::semiBold, 10.0f, 0.8f));

@@ -73,6 +73,7 @@ private:
     juce::Component midiListContent;
     juce::StringArray knownMidiIds;
     std::vector<RowLabel> rowLabels;
+    bool noDevices = false; // no device type offers any device
     juce::TextButton doneButton { "Done" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioMidiPanel)

@@ -8,9 +8,6 @@ namespace
 {
 namespace colour = tuvo::theme::colour;
 namespace font = tuvo::theme::font;
-
-constexpr int rowHeight = 32;
-constexpr int rowPitch = 36;
 } // namespace
 
 using Panel = ChordwellPluginAudioProcessorEditor::MappingsPanel;
@@ -27,16 +24,21 @@ Panel::MappingsPanel (ChordwellPluginAudioProcessorEditor& owner) : editor (owne
     resetButton.onClick = [this] { editor.askToResetLearnedMappings(); };
     addAndMakeVisible (resetButton);
 
-    viewport.setViewedComponent (&content, false);
-    viewport.setScrollBarsShown (true, false);
-    viewport.setScrollBarThickness (8);
-    addAndMakeVisible (viewport);
+    list.setModel (this);
+    list.setRowHeight (rowPitch);
+    list.setOutlineThickness (0);
+    list.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+    list.setColour (juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
+    list.getViewport()->setScrollBarsShown (true, false);
+    list.getViewport()->setScrollBarThickness (8);
+    list.setMinimumContentWidth (106); // a card of 100 at the least
+    list.setWantsKeyboardFocus (false); // the window keeps the keys (musical typing)
+    addAndMakeVisible (list);
 }
 
 Panel::~MappingsPanel()
 {
-    // The rows live in the content component: they go before it does.
-    rows.clear();
+    list.setModel (nullptr);
 }
 
 void Panel::resized()
@@ -44,35 +46,40 @@ void Panel::resized()
     const int w = getWidth(), h = getHeight();
     closeButton.setBounds (w - 82, 12, 64, 24);
     resetButton.setBounds (closeButton.getX() - 188, 12, 180, 24);
-    viewport.setBounds (14, 54, w - 28, h - 66);
-    refresh();
+    list.setBounds (14, 54, w - 28, h - 66);
 }
 
 void Panel::refresh()
 {
-    while (! rows.empty())
-        rows.pop_back();
+    // One short copy under the engine's lock; rows are made only for what is in view.
+    editor.processor.getLearnEngine().copyMappings (listed);
 
-    // One short copy under the engine's lock; the rows are built outside it.
-    const auto mappings = editor.processor.getLearnEngine().getMappings();
+    anyOverride = std::any_of (listed.begin(), listed.end(),
+                               [] (const auto& m) { return tuvo::ui::overridesLiveControl (m.trigger); });
 
-    anyOverride = false;
-    const int rowWidth = juce::jmax (viewport.getWidth(), 114) - 14;
-    int y = 0;
+    list.updateContent();
+    list.repaint();
+    repaint();
+}
 
-    for (const auto& mapping : mappings)
+juce::Component* Panel::refreshComponentForRow (int rowNumber, bool, juce::Component* existing)
+{
+    auto* row = dynamic_cast<Row*> (existing);
+
+    if (rowNumber < 0 || rowNumber >= (int) listed.size())
     {
-        anyOverride = anyOverride || tuvo::ui::overridesLiveControl (mapping.trigger);
-
-        auto row = std::make_unique<Row> (*this, mapping);
-        content.addAndMakeVisible (*row);
-        row->setBounds (0, y, rowWidth, rowHeight);
-        rows.push_back (std::move (row));
-        y += rowPitch;
+        delete existing;
+        return nullptr;
     }
 
-    content.setBounds (content.getX(), content.getY(), rowWidth, juce::jmax (y, 1));
-    repaint();
+    if (row == nullptr)
+    {
+        delete existing;
+        row = new Row (*this);
+    }
+
+    row->show (listed[(size_t) rowNumber]);
+    return row;
 }
 
 void Panel::deleteMapping (const tuvo::MidiLearnEngine::Trigger& trigger)
@@ -80,7 +87,7 @@ void Panel::deleteMapping (const tuvo::MidiLearnEngine::Trigger& trigger)
     editor.processor.getLearnEngine().removeMapping (trigger);
     editor.processor.performGlobalSyncIfNeeded();
 
-    // The clicked row goes with the refresh, so it must not happen inside its click.
+    // The clicked row may go with the refresh, so it must not happen inside its click.
     juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MappingsPanel> (this)]
     {
         if (safeThis != nullptr)
@@ -99,7 +106,7 @@ void Panel::paint (juce::Graphics& g)
 
     g.setFont (font::outfit (font::regular, 11.5f, 0.0f));
 
-    if (rows.empty())
+    if (listed.empty())
     {
         g.setColour (colour::textMuted);
         g.drawFittedText ("No mappings yet.\nSet the knobs to a chord, click Learn, then press a key on your controller.",
@@ -114,7 +121,7 @@ void Panel::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-Panel::Row::Row (MappingsPanel& owner, const tuvo::MidiLearnEngine::Mapping& learned) : panel (owner), mapping (learned)
+Panel::Row::Row (MappingsPanel& owner) : panel (owner)
 {
     deleteButton.getProperties().set ("tuvoStyle", 3);
     deleteButton.setColour (juce::TextButton::textColourOffId, colour::text);
@@ -123,20 +130,26 @@ Panel::Row::Row (MappingsPanel& owner, const tuvo::MidiLearnEngine::Mapping& lea
     addAndMakeVisible (deleteButton);
 }
 
+void Panel::Row::show (const tuvo::MidiLearnEngine::Mapping& shown)
+{
+    mapping = shown;
+    repaint();
+}
+
 void Panel::Row::resized()
 {
-    deleteButton.setBounds (getWidth() - 32, (getHeight() - 22) / 2, 26, 22);
+    deleteButton.setBounds (cardWidth() - 32, (rowHeight - 22) / 2, 26, 22);
 }
 
 void Panel::Row::paint (juce::Graphics& g)
 {
-    const int w = getWidth(), h = getHeight();
-    const auto bounds = getLocalBounds().toFloat();
+    const int w = cardWidth(), h = rowHeight;
+    const juce::Rectangle<float> card (0.0f, 0.0f, (float) w, (float) h);
 
     g.setColour (colour::panel);
-    g.fillRoundedRectangle (bounds, 6.0f);
+    g.fillRoundedRectangle (card, 6.0f);
     g.setColour (colour::border);
-    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, bounds.getWidth() - 1.0f), juce::jmax (0.0f, bounds.getHeight() - 1.0f),
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, card.getWidth() - 1.0f), juce::jmax (0.0f, card.getHeight() - 1.0f),
                             6.0f, 1.0f);
 
     if (tuvo::ui::overridesLiveControl (mapping.trigger))

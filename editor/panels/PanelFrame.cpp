@@ -16,7 +16,8 @@ void paintPanelFrame (juce::Graphics& g, juce::Rectangle<int> bounds)
                             juce::jmax (0.0f, area.getHeight() - 1.0f), 12.0f, 1.0f);
 }
 
-void paintPanelHeading (juce::Graphics& g, const juce::String& title, const juce::String& line, int lineWidth)
+void paintPanelHeading (juce::Graphics& g, const juce::String& title, const juce::String& line, int lineWidth,
+                        std::optional<juce::Colour> lineColour)
 {
     namespace colour = theme::colour;
     namespace font = theme::font;
@@ -25,7 +26,7 @@ void paintPanelHeading (juce::Graphics& g, const juce::String& title, const juce
     g.setFont (font::outfit (font::bold, 16.0f, 0.0f));
     g.drawText (title, 16, 12, 300, 22, juce::Justification::centredLeft, true);
 
-    g.setColour (colour::textMuted);
+    g.setColour (lineColour.value_or (colour::textMuted));
     g.setFont (font::outfit (font::regular, 10.5f, 0.0f));
     g.drawText (line, 16, 34, lineWidth, 14, juce::Justification::centredLeft, false);
 }

@@ -13,6 +13,15 @@ enum class Daw
     logicPro = 1
 };
 
+/** The standalone app's audio device, as the window sees it (in a host: `hosted`). */
+enum class DeviceState
+{
+    hosted,  // a plug-in host runs the audio: not ours to watch
+    running,
+    stopped, // it was opened and stopped (its server quit, it was unplugged)
+    none     // none is open
+};
+
 /** The editor's per-tick summary of what the engine receives and plays: the chips,
     the status line and the onboarding panel's live check read it. */
 struct StatusSnapshot
@@ -26,5 +35,6 @@ struct StatusSnapshot
     std::optional<bool> audioInput;   // empty while not running, else input present
     bool harmonyActive = false;       // not bypassed and a voice is live
     int voicesLive = 0;               // 0..4
+    DeviceState device = DeviceState::hosted;
 };
 } // namespace tuvo::ui

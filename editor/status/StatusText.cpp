@@ -37,6 +37,13 @@ ChipView midiChip (const StatusSnapshot& status, bool pulse, bool standalone)
 
 ChipView audioChip (const StatusSnapshot& status, bool standalone)
 {
+    // A device gone is a failure, not a hint: in red.
+    if (status.device == DeviceState::stopped)
+        return { "AUDIO ENGINE", "Audio device stopped", colour::danger, true, false };
+
+    if (status.device == DeviceState::none)
+        return { "AUDIO ENGINE", "No audio device open", colour::danger, true, false };
+
     if (! status.audioInput.has_value())
         return { "AUDIO ENGINE", standalone ? "Waiting for the audio device" : "Waiting for the host to start audio",
                  colour::textMuted, true, false };
@@ -92,6 +99,12 @@ StatusLine statusLineFor (const StatusLineInputs& in)
     if (in.notice.isNotEmpty())
         return { in.notice, colour::amber };
 
+    if (in.device == DeviceState::stopped)
+        return { "The audio device stopped. It reopens when it is back, or pick one in Audio & MIDI.", colour::amber };
+
+    if (in.device == DeviceState::none)
+        return { "No audio device is open. Pick one in Audio & MIDI.", colour::amber };
+
     if (in.recentlyMapped)
         return { "Mapped. Press that key any time to recall this chord.", colour::lime };
 
@@ -117,6 +130,21 @@ juce::String recButtonText (bool recording, int elapsedSeconds)
     const int seconds = juce::jmax (0, elapsedSeconds);
     return juce::String::fromUTF8 ("\xe2\x96\xa0 Stop ") + juce::String (seconds / 60) + ":"
            + juce::String (seconds % 60).paddedLeft ('0', 2);
+}
+
+juce::String takeTimeText (double seconds)
+{
+    const int tenths = juce::roundToInt (juce::jmax (0.0, seconds) * 10.0);
+    return juce::String (tenths / 600) + ":" + juce::String ((tenths / 10) % 60).paddedLeft ('0', 2) + "."
+           + juce::String (tenths % 10);
+}
+
+juce::String takeStoppedText (bool diskFull, const juce::String& failure, double seconds)
+{
+    if (diskFull)
+        return "Disk full: take stopped at " + takeTimeText (seconds);
+
+    return "Couldn't write the take (" + failure + "): stopped at " + takeTimeText (seconds);
 }
 
 juce::String gainText (double decibels)

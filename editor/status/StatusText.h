@@ -57,12 +57,20 @@ struct StatusLineInputs
     int typingOctave = 4;
     bool tapgridControllerOverridden = false;
     bool bypassed = false;
+    DeviceState device = DeviceState::hosted;
 };
 
 StatusLine statusLineFor (const StatusLineInputs& inputs);
 
 /** "● Rec" when idle, "■ Stop m:ss" while recording. */
 juce::String recButtonText (bool recording, int elapsedSeconds);
+
+/** A take's length to a tenth of a second: "0:00.7", "1:05.0". */
+juce::String takeTimeText (double seconds);
+
+/** What a take whose writing failed says: "Disk full: take stopped at 0:00.7", or for
+    another failure its reason. */
+juce::String takeStoppedText (bool diskFull, const juce::String& failure, double seconds);
 
 /** "+3.0 dB", "0.0 dB", "-6.0 dB". */
 juce::String gainText (double decibels);

@@ -57,12 +57,16 @@ bool SharedMappingFile::write (const std::vector<Mapping>& list)
 {
     platform::FileStamp written;
 
-    if (! platform::replaceFileAtomically (file, MidiLearnEngine::format (list), &written))
+    if (const auto result = platform::replaceFileAtomically (file, MidiLearnEngine::format (list), &written); result.failed())
+    {
+        storeProblem = file.getParentDirectory().getFullPathName() + ": " + result.getErrorMessage();
         return false;
+    }
 
     baseline = list;
     baselineStamp = written;
     fileHeldList = true;
+    storeProblem.clear();
     return true;
 }
 
@@ -82,14 +86,34 @@ void SharedMappingFile::sync (MidiLearnEngine& engine)
     if (ownChangesWaiting ? waitingToRetry() : platform::stampOf (file) == baselineStamp)
         return;
 
+    const auto keepForLater = [this] (const MidiLearnEngine::TriggerSet& touched, MidiLearnEngine& e)
+    {
+        e.restoreOwnChanges (touched);
+        retryPending = true;
+        retryAfterMs = juce::Time::getMillisecondCounter() + retryDelayMs;
+    };
+
     if (ownChangesWaiting)
-        file.getParentDirectory().createDirectory();
+    {
+        if (const auto made = file.getParentDirectory().createDirectory(); made.failed())
+        {
+            storeProblem = file.getParentDirectory().getFullPathName() + ": " + made.getErrorMessage();
+            return keepForLater ({}, engine);
+        }
+    }
 
     // No other instance reads or writes the file meanwhile; when one is at it, this one
     // comes back at its next sync.
     const platform::FolderLock folderLock (file.getParentDirectory());
     if (! folderLock.isHeld())
+    {
+        if (ownChangesWaiting && ! folderLock.isBusy())
+        {
+            storeProblem = file.getParentDirectory().getFullPathName() + ": the folder cannot be opened";
+            keepForLater ({}, engine);
+        }
         return;
+    }
 
     const auto stampRead = platform::stampOf (file);
     auto reading = read();
@@ -97,13 +121,6 @@ void SharedMappingFile::sync (MidiLearnEngine& engine)
     std::vector<Mapping> mine;
     const auto touched = engine.takeOwnChanges (mine);
     retryPending = false;
-
-    const auto keepForLater = [&]
-    {
-        engine.restoreOwnChanges (touched);
-        retryPending = true;
-        retryAfterMs = juce::Time::getMillisecondCounter() + retryDelayMs;
-    };
 
     if (reading.content != Content::list)
     {
@@ -116,13 +133,17 @@ void SharedMappingFile::sync (MidiLearnEngine& engine)
         if (touched.none())
             return;
 
-        // A file that cannot be read is not written over; a damaged one is kept aside.
-        const bool writable = reading.content == Content::missing
-                              || (reading.content == Content::damaged && file.moveFileTo (platform::setAsideFileFor (file)));
+        // A file that cannot be read is not written over; a damaged one is kept aside
+        // (what a link points to, so that the link stays).
+        const auto target = platform::linkedTarget (file);
+        if (reading.content == Content::unusable)
+            storeProblem = file.getFullPathName() + ": it cannot be read, so it is not written over";
+        else if (reading.content == Content::damaged && ! target.moveFileTo (platform::setAsideFileFor (target)))
+            storeProblem = file.getFullPathName() + ": it is damaged and cannot be moved aside";
+        else if (write (mine))
+            return;
 
-        if (! writable || ! write (mine))
-            keepForLater();
-
+        keepForLater (touched, engine);
         return;
     }
 
@@ -138,12 +159,13 @@ void SharedMappingFile::sync (MidiLearnEngine& engine)
             changed = mappings::apply (next, change) || changed;
 
         if (changed && ! write (next))
-            return keepForLater();
+            return keepForLater (touched, engine);
 
         if (! changed)
         {
             baseline = std::move (next);
             baselineStamp = stampRead;
+            storeProblem.clear();
         }
     }
     else

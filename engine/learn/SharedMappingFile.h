@@ -44,6 +44,10 @@ public:
     /** Whether the file held a mapping list when it was last read. */
     bool heldAList() const noexcept { return fileHeldList; }
 
+    /** Why this instance's changes cannot be stored ("... is a folder", "Read-only file
+        system"); empty while they can. */
+    const juce::String& getStoreProblem() const noexcept { return storeProblem; }
+
     const juce::File& getFile() const noexcept { return file; }
 
 private:
@@ -64,7 +68,8 @@ private:
     Reading read() const;
     /** Whether changes that could not be stored wait for their next try. */
     bool waitingToRetry() const;
-    /** Writes the list as the file's text; on success the list is the new baseline. */
+    /** Writes the list as the file's text; on success the list is the new baseline, on
+        failure the reason is the store problem. */
     bool write (const std::vector<MidiLearnEngine::Mapping>& list);
 
     const juce::File file;
@@ -76,6 +81,7 @@ private:
     /** After a failed write, the next try waits until then (Time::getMillisecondCounter). */
     juce::uint32 retryAfterMs = 0;
     bool retryPending = false;
+    juce::String storeProblem;
 
     JUCE_DECLARE_NON_COPYABLE (SharedMappingFile)
 };

@@ -10,8 +10,9 @@ SettingsFileState inspectSettingsFile (const juce::File& file)
     if (file.isDirectory())
         return SettingsFileState::directory;
 
+    // Refused unread when far larger than anything the program writes there.
     ReadProblem problem = ReadProblem::none;
-    const auto content = readRegularFile (file, xml::defaultLimits.maxBytes, &problem);
+    const auto content = readRegularFile (file, maxSettingsFileBytes, &problem);
 
     if (! content)
         return problem == ReadProblem::missing ? SettingsFileState::missing : SettingsFileState::damaged;

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+
 /*  A settings file is looked at before JUCE's properties file reads it. JUCE hands the
     file to its XML parser as it is, and a damaged file (nested thousands of levels
     deep, say) would crash every start; one it cannot parse it silently replaces on the
@@ -15,9 +17,13 @@ enum class SettingsFileState
 {
     missing,
     usable,
-    damaged,  // unreadable, not a regular file, too large, not plain XML, or not a properties file
+    damaged,  // unreadable, not a regular file, over maxSettingsFileBytes, not plain XML, or not a properties file
     directory // left alone: the file can be neither read nor written there
 };
+
+/** The largest settings file that is read. The program writes a few hundred kilobytes at
+    most (a saved state with every trigger learned); far larger means damaged. */
+inline constexpr std::uint64_t maxSettingsFileBytes = 4 * 1024 * 1024;
 
 /** Looks at the file without handing anything unsafe to JUCE's parser. Message thread. */
 SettingsFileState inspectSettingsFile (const juce::File& file);

@@ -1,6 +1,9 @@
 #include "SharedFile.h"
 
 #include <atomic>
+#include <climits>
+#include <cstring>
+#include <cstdlib>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -63,6 +66,7 @@ FolderLock::FolderLock (const juce::File& folder)
 
     if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
     {
+        busy = errno == EWOULDBLOCK;
         ::close (fd);
         return;
     }
@@ -76,31 +80,57 @@ FolderLock::~FolderLock()
         ::close (descriptor); // closing releases the lock
 }
 
-bool replaceFileAtomically (const juce::File& file, const std::string& bytes, FileStamp* written)
+juce::File linkedTarget (const juce::File& file)
 {
+    char resolved[PATH_MAX];
+    if (::realpath (file.getFullPathName().toRawUTF8(), resolved) != nullptr)
+        return juce::File (juce::CharPointer_UTF8 (resolved));
+
+    // A link to a file that is not there yet: where it points, link by link.
+    auto target = file;
+    for (int depth = 0; depth < 16 && target.isSymbolicLink(); ++depth)
+        target = target.getLinkedTarget();
+
+    return target;
+}
+
+juce::Result replaceFileAtomically (const juce::File& path, const std::string& bytes, FileStamp* written)
+{
+    const auto file = linkedTarget (path);
+
     // A name of its own for every write of every process.
     static std::atomic<unsigned> counter { 0 };
     const auto temporary = file.getSiblingFile ("." + file.getFileName() + "." + juce::String ((int) ::getpid()) + "."
                                                 + juce::String (++counter) + ".tmp");
     const auto* temporaryPath = temporary.getFullPathName().toRawUTF8();
 
+    const auto failure = [] { return juce::Result::fail (std::strerror (errno)); };
+
     const int fd = ::open (temporaryPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
-        return false;
+        return failure();
 
     struct stat info {};
     const bool ok = writeAll (fd, bytes.data(), bytes.size()) && ::fstat (fd, &info) == 0;
+    const auto result = ok ? juce::Result::ok() : failure();
     ::close (fd);
 
-    if (! ok || ::rename (temporaryPath, file.getFullPathName().toRawUTF8()) != 0)
+    if (! ok)
     {
         ::unlink (temporaryPath);
-        return false;
+        return result;
+    }
+
+    if (::rename (temporaryPath, file.getFullPathName().toRawUTF8()) != 0)
+    {
+        const auto renameFailure = failure();
+        ::unlink (temporaryPath);
+        return renameFailure;
     }
 
     if (written != nullptr)
         *written = stampFrom (info);
 
-    return true;
+    return juce::Result::ok();
 }
 } // namespace tuvo::platform

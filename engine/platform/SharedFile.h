@@ -41,14 +41,22 @@ public:
     FolderLock& operator= (const FolderLock&) = delete;
 
     bool isHeld() const noexcept { return descriptor >= 0; }
+    /** Not held because another holds it (rather than a folder that cannot be opened). */
+    bool isBusy() const noexcept { return busy; }
 
 private:
     int descriptor = -1;
+    bool busy = false;
 };
+
+/** Where a path leads: the file a symbolic link (or a chain of them) names, or the
+    path itself when it does not exist. */
+juce::File linkedTarget (const juce::File& file);
 
 /** Replaces the file's content with the bytes: they go to a new file beside it, which
     then takes the file's place, so a reader sees the old content or the new, never a
-    part. The new file's stamp goes to `written`. Returns false, leaving the file as it
-    was, when any step fails. */
-bool replaceFileAtomically (const juce::File& file, const std::string& bytes, FileStamp* written = nullptr);
+    part. A symbolic link is written through: the file it names is replaced, the link
+    stays. The new file's stamp goes to `written`. Fails with the system's reason,
+    leaving the file as it was, when any step fails. */
+juce::Result replaceFileAtomically (const juce::File& file, const std::string& bytes, FileStamp* written = nullptr);
 } // namespace tuvo::platform

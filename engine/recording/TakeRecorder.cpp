@@ -1,5 +1,7 @@
 #include "TakeRecorder.h"
 
+#include "TakeStream.h"
+
 namespace tuvo
 {
 namespace
@@ -21,7 +23,7 @@ juce::File freshTakeFile (const juce::File& folder, juce::Time start)
 } // namespace
 
 TakeRecorder::TakeRecorder (juce::File takesFolder, int samplesToBuffer)
-    : folder (std::move (takesFolder)), bufferSamples (samplesToBuffer)
+    : folder (std::move (takesFolder)), bufferSamples (samplesToBuffer), failure (std::make_unique<TakeFailure>())
 {
     writerThread.startThread();
 }
@@ -36,30 +38,49 @@ juce::File TakeRecorder::startTake (double processorSampleRate, int channels)
 {
     stopTake();
 
+    startProblem = StartProblem::none;
+    startProblemDetail.clear();
+
     if (processorSampleRate <= 0.0 || channels < 1)
-        return {};
-
-    if (! folder.createDirectory())
-        return {};
-
-    const auto file = freshTakeFile (folder, juce::Time::getCurrentTime());
-
-    auto stream = std::make_unique<juce::FileOutputStream> (file, streamBufferBytes);
-    if (! stream->openedOk())
-        return {};
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> wavWriter (
-        wav.createWriterFor (stream.get(), processorSampleRate, (unsigned int) channels, takeBitDepth, {}, 0));
-
-    if (wavWriter == nullptr)
     {
-        stream.reset();
-        file.deleteFile();
+        startProblem = StartProblem::noAudio;
         return {};
     }
 
-    stream.release(); // the WAV writer owns it now
+    const auto folderProblem = [this] (const juce::String& why)
+    {
+        startProblem = StartProblem::folderProblem;
+        startProblemDetail = folder.getFullPathName() + ": " + why;
+        return juce::File();
+    };
+
+    if (folder.existsAsFile())
+        return folderProblem ("it is a file, not a folder");
+
+    if (const auto made = folder.createDirectory(); made.failed())
+        return folderProblem (made.getErrorMessage());
+
+    const auto file = freshTakeFile (folder, juce::Time::getCurrentTime());
+
+    failure->clear();
+    auto takeStream = std::make_unique<TakeStream> (file, *failure, streamBufferBytes, byteLimit);
+    if (! takeStream->openedOk())
+        return folderProblem (takeStream->getStatus().getErrorMessage());
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> wavWriter (
+        wav.createWriterFor (takeStream.get(), processorSampleRate, (unsigned int) channels, takeBitDepth, {}, 0));
+
+    if (wavWriter == nullptr || failure->hasFailed())
+    {
+        const auto why = failure->getReason();
+        wavWriter.reset();
+        takeStream.reset();
+        file.deleteFile();
+        return folderProblem (why.isNotEmpty() ? why : juce::String ("no WAV file can be written"));
+    }
+
+    takeStream.release(); // the WAV writer owns it now
 
     auto threaded = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (wavWriter.release(), writerThread, bufferSamples);
     std::vector<const float*> pointers ((size_t) channels);
@@ -90,7 +111,24 @@ juce::String TakeRecorder::stopTake()
     // the file, while the audio thread goes on finding no take.
     closing.reset();
 
-    return std::exchange (currentFile, {});
+    lastStop = {};
+    lastStop.path = std::exchange (currentFile, {});
+
+    if (lastStop.path.isNotEmpty() && failure->hasFailed())
+    {
+        // What reached the file stays, with a header that claims no more than that.
+        lastStop.writeFailed = true;
+        lastStop.failure = failure->getReason();
+        lastStop.seconds = juce::jmax (0.0, trimTakeToWhatWasWritten (juce::File (lastStop.path)));
+    }
+
+    failure->clear();
+    return lastStop.path;
+}
+
+bool TakeRecorder::hasWriteFailed() const noexcept
+{
+    return failure->hasFailed();
 }
 
 int TakeRecorder::getElapsedSeconds() const

@@ -1,6 +1,7 @@
 #include "UpdateChecker.h"
 
 #include "UpdateText.h"
+#include "WebFetch.h"
 
 #include <chrono>
 
@@ -9,10 +10,6 @@ namespace tuvo
 namespace
 {
 constexpr juce::int64 dayMs = 86400000;
-constexpr int connectionTimeoutMs = 10000;
-constexpr int maxRedirects = 5;
-constexpr int stopTimeoutMs = 3000;
-constexpr size_t maxBodyBytes = 65536;
 
 juce::int64 wallClockMs()
 {
@@ -28,16 +25,10 @@ UpdateChecker::UpdateChecker (UpdateEndpoints endpointsToUse)
 
 UpdateChecker::~UpdateChecker()
 {
+    // The request sees this within a twentieth of a second, whatever it is waiting for.
+    cancelled = true;
     signalThreadShouldExit();
-
-    // Cancelling wakes a request blocked in the network within a second; keep cancelling
-    // in case the request was being opened at that moment. The thread is never killed.
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) stopTimeoutMs;
-    while (isThreadRunning())
-    {
-        cancelRequest();
-        waitForThreadToExit (juce::Time::getMillisecondCounter() < deadline ? 50 : 200);
-    }
+    stopThread (-1);
 }
 
 void UpdateChecker::triggerCheck()
@@ -61,48 +52,14 @@ juce::String UpdateChecker::getDownloadUrl() const
     return downloadUrl;
 }
 
-void UpdateChecker::cancelRequest()
-{
-    const juce::ScopedLock sl (requestLock);
-    if (request != nullptr)
-        request->cancel();
-}
-
 void UpdateChecker::run()
 {
-    juce::WebInputStream* stream = nullptr;
+    update::FetchLimits limits;
+    limits.certificateAuthorities = endpoints.certificateAuthorities;
+    const auto answer = update::fetch (endpoints.serviceBase + "/api/plugin/latest", cancelled, limits);
 
-    {
-        const juce::ScopedLock sl (requestLock);
-        if (threadShouldExit())
-            return;
-
-        request = std::make_unique<juce::WebInputStream> (juce::URL (endpoints.serviceBase + "/api/plugin/latest"), false);
-        request->withConnectionTimeout (connectionTimeoutMs).withNumRedirectsToFollow (maxRedirects);
-        stream = request.get();
-    }
-
-    std::string body;
-
-    if (stream->connect (nullptr) && ! threadShouldExit() && stream->getStatusCode() == 200)
-    {
-        char chunk[4096];
-        while (! threadShouldExit() && body.size() < maxBodyBytes)
-        {
-            const int got = stream->read (chunk, (int) sizeof (chunk));
-            if (got <= 0)
-                break;
-            body.append (chunk, (size_t) got);
-        }
-    }
-
-    {
-        const juce::ScopedLock sl (requestLock);
-        request.reset();
-    }
-
-    if (! threadShouldExit() && ! body.empty())
-        finishCheck (body);
+    if (! threadShouldExit() && answer.completed && answer.status == 200 && ! answer.body.empty())
+        finishCheck (answer.body);
 }
 
 void UpdateChecker::finishCheck (const std::string& body)
@@ -110,7 +67,13 @@ void UpdateChecker::finishCheck (const std::string& body)
     const auto latest = update::extractJsonString (body, "version");
     const auto url = update::extractJsonString (body, "download_url");
 
-    if (latest.empty() || latest == "null")
+    // Only plain answers count: a version of digits and dots, and an address that is
+    // missing (the store's own is used) or a plain web address.
+    if (! update::isPlainVersion (latest))
+        return;
+
+    const bool noAddress = url.empty() || url == "null";
+    if (! noAddress && ! update::isPlainWebAddress (url))
         return;
 
     int runningMajor = 0, runningMinor = 0, runningPatch = 0;
@@ -128,12 +91,9 @@ void UpdateChecker::finishCheck (const std::string& body)
 
     {
         const juce::ScopedLock sl (lock);
-
-        // Only a web address may reach the browser; anything else counts as missing.
-        if (url.empty() || url == "null" || ! update::isWebAddress (url))
-            downloadUrl = endpoints.downloadBase + "releases/v" + juce::String (latest) + "/Chordwell-v" + juce::String (latest) + ".pkg";
-        else
-            downloadUrl = juce::String (url);
+        downloadUrl = noAddress ? endpoints.downloadBase + "releases/v" + juce::String (latest) + "/Chordwell-v"
+                                      + juce::String (latest) + ".pkg"
+                                : juce::String (url);
     }
 
     updateAvailable.store (true);

@@ -10,9 +10,11 @@ namespace tuvo
 /*  Asks the update service for the latest release, at most once in 24 hours per
     processor, on a low-priority background thread. When the release is newer than the
     running version it keeps a download address and raises a flag that the editor polls.
-    Every failure (no network, a status other than 200, an answer without a usable
-    version) ends the check silently. A request still under way when the checker is
-    destroyed is cancelled, so destruction takes at most about 3 s.
+    Every failure (no network, a status other than 200, a redirect away from https, an
+    answer whose version or address is not plain) ends the check silently, as "no
+    update". A request still under way when the checker is destroyed is cancelled in
+    whatever it is doing, name lookup included, so destruction takes a twentieth of a
+    second or so.
 */
 class UpdateChecker final : private juce::Thread
 {
@@ -41,7 +43,6 @@ public:
 private:
     void run() override;
     void finishCheck (const std::string& body);
-    void cancelRequest();
 
     const UpdateEndpoints endpoints;
 
@@ -50,8 +51,7 @@ private:
     juce::String downloadUrl;
     juce::int64 lastCheckMs = 0;
 
-    juce::CriticalSection requestLock; // request
-    std::unique_ptr<juce::WebInputStream> request;
+    std::atomic<bool> cancelled { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdateChecker)
 };

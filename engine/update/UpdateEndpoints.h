@@ -13,6 +13,9 @@ struct UpdateEndpoints
     juce::String downloadBase;  // with a trailing slash
     juce::String currentVersion;
     juce::String websiteBase;   // the maker's web site, no trailing slash
+    /** The certificates the service's is checked against: a PEM file, or empty for the
+        system's. */
+    juce::String certificateAuthorities;
 
     /** The maker's service and download store, and this build's version. */
     static UpdateEndpoints release()

@@ -106,4 +106,55 @@ bool isWebAddress (const std::string& address)
 {
     return startsWithIgnoringCase (address, "https://") || startsWithIgnoringCase (address, "http://");
 }
+
+bool isPlainVersion (const std::string& version)
+{
+    if (version.empty() || version.size() > 27)
+        return false;
+
+    int parts = 1, digits = 0;
+    for (const char c : version)
+    {
+        if (c == '.')
+        {
+            if (digits == 0)
+                return false;
+            ++parts;
+            digits = 0;
+        }
+        else if (c >= '0' && c <= '9')
+        {
+            if (++digits > 6)
+                return false;
+        }
+        else
+        {
+            return false;
+        }
+    }
+
+    return digits > 0 && (parts == 3 || parts == 4);
+}
+
+bool isPlainWebAddress (const std::string& address)
+{
+    constexpr size_t maxLength = 2048;
+    if (address.size() > maxLength || ! isWebAddress (address))
+        return false;
+
+    const auto hostStart = address.find ("://") + 3;
+    if (hostStart >= address.size() || address[hostStart] == '/')
+        return false;
+
+    for (const char c : address)
+    {
+        const auto byte = (unsigned char) c;
+        if (byte <= 0x20 || byte >= 0x7f)
+            return false;
+        if (std::string ("\"<>\\^`{|}").find (c) != std::string::npos)
+            return false;
+    }
+
+    return true;
+}
 } // namespace tuvo::update

@@ -22,4 +22,13 @@ bool parseSemver (const std::string& s, int& major, int& minor, int& patch);
 
 /** True for an address the browser may be sent to: http:// or https://, any case. */
 bool isWebAddress (const std::string& address);
+
+/** A version as the service writes one: three or four numbers of up to six digits,
+    joined by dots ("1.6.0"), nothing else. */
+bool isPlainVersion (const std::string& version);
+
+/** A web address as the service writes one: http:// or https://, a host, at most 2048
+    characters, each a printable ASCII character that may stand in an address (no space,
+    control character, quote, angle bracket, backslash, brace, bar, caret or backtick). */
+bool isPlainWebAddress (const std::string& address);
 } // namespace tuvo::update

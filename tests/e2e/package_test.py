@@ -58,6 +58,8 @@ class DebianPackageTest(unittest.TestCase):
         depends = fields["Depends"]
         for library in ("libc6", "libstdc++6", "libasound2", "libfreetype6", "libx11-6", "libxcursor1"):
             self.assertIn(library, depends)
+        # The browser and file manager are opened through xdg-open.
+        self.assertIn("xdg-utils", fields["Recommends"])
 
     def test_every_file_is_where_it_is_looked_for(self):
         contents = run("dpkg-deb", "--contents", self.deb).stdout

@@ -13,6 +13,10 @@ xdotool at the editor's layout positions:
 - clicking voice C's mute switch brings that voice in: the octave below appears;
 - Rec, then Stop: the take in Music/Chordwell holds what the JACK output gave.
 
+And when the JACK server dies under the app: the audio chip turns red (the device
+stopped), Rec records nothing, and once a server of the same name is back the app is on
+it again by itself and plays.
+
 And the panels, in a second run:
 
 - the first run's audio/MIDI panel works the JACK device: choosing the second input
@@ -56,6 +60,7 @@ KEYS_BUTTON = (442 + 28, 401 + 13)
 REC_BUTTON = (476 + 48, 24 + 13)
 MUTE_C = (366 + 44 + 36, 336 + 12)
 MAPS_BUTTON = (578 + 26, 401 + 13)
+AUDIO_CHIP_MARKER = (212 + 16, 84 + 25)  # the AUDIO ENGINE chip's dot
 RESET_BUTTON = (636 + 29, 401 + 13)
 PANEL = (20, 148)  # the panels' top-left corner
 AUDIO_DONE = (PANEL[0] + 584 + 40, PANEL[1] + 14 + 14)
@@ -73,6 +78,7 @@ PANEL_PROBE = (187, 380)
 FIRST_ROW_PROBE = (PANEL[0] + 14 + 400, PANEL[1] + 54 + 28)
 KEYS_FILL_PROBE = (442 + 5, 401 + 5)
 BG, BG_RAISED, ROW_FILL, CARD = (0x0c, 0x0b, 0x25), (0x13, 0x12, 0x2e), (0x23, 0x22, 0x4a), (0x1b, 0x1a, 0x3e)
+LIME, DANGER = (0xe3, 0xfc, 0x02), (0xe0, 0x52, 0x52)
 
 FIRST_CHORD = "note 1 60 4 7 -12 0 0 0 1 1\n"
 OTHER_CHORDS = "".join(f"note 1 {n} 3 7 0 0 0 0 1 1\n" for n in range(61, 69))
@@ -236,6 +242,34 @@ class PlayerTest(DisplayAndJackTestCase):
         for name in in_take:
             self.assertAlmostEqual(in_take[name], on_jack[name], delta=0.15 * on_jack[name],
                                    msg=f"{name}: take {in_take}, JACK {on_jack}")
+
+    def test_a_jack_server_that_dies_is_shown_records_nothing_and_is_rejoined_when_back(self):
+        self.find_window()
+        self.click(SETUP_BUTTON)  # "Back" closes the first-run panel
+        self.click(KEYS_BUTTON)
+        self.press_key("a")       # the learned triad: something to hear
+        self.record()             # input present
+        self.assert_shows(AUDIO_CHIP_MARKER, LIME, "the engine should be running")
+
+        try:
+            self.jack.kill()
+            self.assert_shows(AUDIO_CHIP_MARKER, DANGER, "the stopped device is not shown")
+            self.screenshot("jack-died")
+
+            self.click(REC_BUTTON)
+            time.sleep(0.5)
+            self.assertEqual(glob.glob(os.path.join(self.home, "Music", "Chordwell", "*.wav")), [],
+                             "a take was made without a device")
+        finally:
+            self.jack.start()
+
+        # The app finds the server again by itself and plays through it.
+        self.assertTrue(wait_until(lambda: "Chordwell:out_1" in self.jack.ports(), 15),
+                        f"the app did not come back to JACK: {self.jack.ports()}")
+        time.sleep(0.5)
+        self.assert_heard(self.partials(self.record()), {"third": True, "fifth": True})
+        self.assert_shows(AUDIO_CHIP_MARKER, LIME, "the running engine is not shown again")
+        self.screenshot("jack-back")
 
     def test_panels_first_run_settings_then_maps_delete_back_and_escape(self):
         self.find_window()

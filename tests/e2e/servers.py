@@ -176,6 +176,14 @@ class PrivateJack:
                                 capture_output=True, text=True, timeout=10)
         return result.stdout.split()
 
+    def kill(self):
+        """Ends the server at once (SIGKILL), as a crash would, leaving its clients to notice."""
+        if self.process is not None:
+            self.process.kill()
+            self.process.wait(10)
+            self.process = None
+        self.stop()
+
     def stop(self):
         if self.process is not None:
             stop_process(self.process, 10)

@@ -240,3 +240,41 @@ TEST (AudioMidiPanel, MidiInputsAreWatchedAndSwitched)
     EXPECT_TRUE (saysNoMidi());
 }
 } // namespace
+
+namespace
+{
+/** Whether the panel's line under its title is drawn in amber (a warning), not muted. */
+bool headingWarns (tuvo::ui::AudioMidiPanel& panel)
+{
+    juce::Image image (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true);
+    juce::Graphics g (image);
+    panel.paintEntireComponent (g, false);
+    for (int y = 34; y < 48; ++y)
+        for (int x = 16; x < 416; ++x)
+            if (image.getPixelAt (x, y).withAlpha ((juce::uint8) 255) == tuvo::theme::colour::amber)
+                return true;
+    return false;
+}
+} // namespace
+
+TEST (AudioMidiPanel, NoDeviceToChooseIsExplained)
+{
+    // A device type without a single device (no JACK server, no sound card).
+    juce::AudioDeviceManager empty;
+    empty.addAudioDeviceType (std::make_unique<tuvo::test::FakeAudioDeviceType> (juce::StringArray {}));
+    empty.setCurrentAudioDeviceType (empty.getAvailableDeviceTypes()[0]->getTypeName(), false);
+    {
+        OpenAudioPanel open (empty);
+        EXPECT_EQ (A::inputDeviceBox (open.panel()).getNumItems(), 0);
+        EXPECT_TRUE (headingWarns (open.panel())) << "\"No audio devices found. ...\"";
+    }
+
+    // Devices there, none open: the heading says to pick one; open, it does not warn.
+    auto manager = tuvo::test::makeFakeDeviceManager ("Test Interface");
+    manager->closeAudioDevice();
+    OpenAudioPanel open (*manager);
+    EXPECT_TRUE (headingWarns (open.panel()));
+    open.panel().applyDevice (true); // the first input device, as picked in its box
+    ASSERT_NE (manager->getCurrentAudioDevice(), nullptr);
+    EXPECT_FALSE (headingWarns (open.panel()));
+}

@@ -60,17 +60,23 @@ struct EditorAccess
     // The mappings panel.
     using MappingsPanel = Editor::MappingsPanel;
     static MappingsPanel* mappings (Editor& e) { return e.mappingsPanel.get(); }
+    /** Closes the mappings panel at once (the editor defers it to the message loop). */
+    static void dropMappingsPanel (Editor& e) { e.mappingsPanel.reset(); }
+    /** The rows that exist: those in view, in list order. */
     static std::vector<MappingsPanel::Row*> rows (MappingsPanel& p)
     {
         std::vector<MappingsPanel::Row*> all;
-        for (auto& row : p.rows)
-            all.push_back (row.get());
+        for (int i = 0; i < p.getNumRows(); ++i)
+            if (auto* row = dynamic_cast<MappingsPanel::Row*> (p.list.getComponentForRowNumber (i)))
+                all.push_back (row);
         return all;
     }
+    static juce::ListBox& list (MappingsPanel& p) { return p.list; }
+    static int listedCount (MappingsPanel& p) { return (int) p.listed.size(); }
     static const tuvo::MidiLearnEngine::Mapping& mapping (MappingsPanel::Row& r) { return r.mapping; }
     static juce::TextButton& deleteButton (MappingsPanel::Row& r) { return r.deleteButton; }
     static bool anyOverride (MappingsPanel& p) { return p.anyOverride; }
-    static juce::Viewport& viewport (MappingsPanel& p) { return p.viewport; }
+    static juce::Viewport& viewport (MappingsPanel& p) { return *p.list.getViewport(); }
     static juce::TextButton& closeButton (MappingsPanel& p) { return p.closeButton; }
     static juce::TextButton& resetButton (MappingsPanel& p) { return p.resetButton; }
 

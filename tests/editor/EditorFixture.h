@@ -41,6 +41,7 @@ inline void storePreferences (const EditorOptions& options)
     prefs->setValue (tuvo::ui::prefs::standaloneAudioDone, ! options.firstRun);
     prefs->setValue (tuvo::ui::prefs::onboardingDone, ! options.firstRun);
     prefs->setValue (tuvo::ui::prefs::musicalTyping, options.typing);
+    prefs->removeValue (tuvo::ui::prefs::lastUpdateCheck); // every editor under test asks
 }
 
 /** A prepared processor and its editor, built as the standalone app (the default) or a

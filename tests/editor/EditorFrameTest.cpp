@@ -280,7 +280,7 @@ TEST (EditorFrame, PanelsCloseEachOther)
     EXPECT_EQ (A::setupButton (alone).getButtonText(), "Audio & MIDI");
 }
 
-TEST (EditorFrame, SetupGuidesOpenTheChapterOfTheHost)
+TEST (EditorFrame, SetupGuidesOpenTheChapterOfTheHostOrSayWhereTheyAre)
 {
     tuvo::test::ScopedHome home;
     tuvo::test::FakeProgram browser (home, "xdg-open");
@@ -305,13 +305,24 @@ TEST (EditorFrame, SetupGuidesOpenTheChapterOfTheHost)
         EXPECT_EQ (browser.arguments(), juce::StringArray (page + "#" + c.anchor));
     }
 
-    // No browser to start: the status line says where the guides are.
+    // No browser to start: the status line says where the guides are, and where the
+    // newer release is.
     home.set ("PATH", home.root.getFullPathName());
-    EditorFixture f;
+    tuvo::test::EditorOptions newer;
+    newer.latestVersion = "1.6.0";
+    EditorFixture f (newer);
     A::setupGuidesButton (f.ed()).onClick();
     f.tick();
     EXPECT_EQ (A::statusLabel (f.ed()).getText(), "Couldn't open your browser. Setup guides: " + page);
     EXPECT_EQ (A::noticeTicks (f.ed()), 149);
+
+    auto& checker = f.processor().getUpdateChecker();
+    for (int i = 0; i < 1500 && (checker.isChecking() || ! checker.isUpdateAvailable()); ++i)
+        juce::Thread::sleep (10);
+    ASSERT_TRUE (checker.isUpdateAvailable());
+    A::updateButton (f.ed()).onClick();
+    f.tick();
+    EXPECT_EQ (A::statusLabel (f.ed()).getText(), "Couldn't open your browser. Download: " + checker.getDownloadUrl());
 }
 
 TEST (EditorFrame, FirstRunOpensThePanelOnce)

@@ -71,6 +71,69 @@ TEST (EditorTick, AudioEngineRowsAndTheSilenceRule)
     EXPECT_EQ (tuvo::ui::audioChip (A::status (f.ed()), true).value, "Waiting for the audio device");
 }
 
+TEST (EditorTick, AStoppedAudioDeviceIsShownAndItsLevelsFall)
+{
+    EditorFixture f;
+    f.harness.set (tuvo::params::intervals[1], 7.0f);
+    f.harness.set (tuvo::params::mutes[1], 0.0f);
+    for (int block = 0; block < 20; ++block)
+        f.harness.run (tuvo::test::sine (440.0, 48000.0, 128, 0.5f));
+    f.tick();
+    ASSERT_EQ (A::status (f.ed()).device, tuvo::ui::DeviceState::running);
+    EXPECT_GT (A::inputMeter (f.ed()).getLevel(), 0.5f);
+    EXPECT_GT (A::card (f.ed(), 1).meter.getLevel(), 0.1f);
+
+    // The device stopped under the app (its JACK server quit): the last levels stay in
+    // the engine's status, but the window shows none, and says what happened.
+    f.ownDevices->getCurrentAudioDevice()->close();
+    f.tick (60);
+    EXPECT_EQ (A::status (f.ed()).device, tuvo::ui::DeviceState::stopped);
+    EXPECT_FALSE (A::status (f.ed()).audioInput.has_value());
+    EXPECT_EQ (tuvo::ui::audioChip (A::status (f.ed()), true).value, "Audio device stopped");
+    EXPECT_EQ (tuvo::ui::audioChip (A::status (f.ed()), true).colour, colour::danger);
+    EXPECT_TRUE (statusLine (f).startsWith ("The audio device stopped.")) << statusLine (f);
+    EXPECT_EQ (statusColour (f), colour::amber);
+    EXPECT_LT (A::inputMeter (f.ed()).getLevel(), 0.01f);
+    EXPECT_LT (A::outputMeter (f.ed()).getLevel(), 0.01f);
+    for (int v = 0; v < 4; ++v)
+        EXPECT_LT (A::card (f.ed(), v).meter.getLevel(), 0.01f) << "voice " << v;
+
+    // No device at all.
+    f.ownDevices->closeAudioDevice();
+    f.tick();
+    EXPECT_EQ (A::status (f.ed()).device, tuvo::ui::DeviceState::none);
+    EXPECT_EQ (tuvo::ui::audioChip (A::status (f.ed()), true).value, "No audio device open");
+    EXPECT_EQ (statusLine (f), "No audio device is open. Pick one in Audio & MIDI.");
+
+    // Back, as the app reopens it.
+    f.ownDevices->restartLastAudioDevice();
+    f.harness.run (tuvo::test::sine (440.0, 48000.0, 128, 0.5f));
+    f.tick();
+    EXPECT_EQ (A::status (f.ed()).device, tuvo::ui::DeviceState::running);
+    EXPECT_TRUE (*A::status (f.ed()).audioInput);
+}
+
+TEST (EditorTick, ChordsThatCannotBeSavedAreSaidOnce)
+{
+    EditorFixture f;
+    f.tick();
+    f.mappingFile().createDirectory(); // a folder where the chord list goes: never written over
+
+    f.processor().getLearnEngine().setArmed (true);
+    f.harness.sendMidi ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
+    f.tick (2); // the tick that stores it finds the problem; the next one shows it
+    EXPECT_EQ (statusLine (f), "Learned chords can't be saved: " + f.mappingFile().getFullPathName()
+                                   + ": it cannot be read, so it is not written over");
+    EXPECT_EQ (statusColour (f), colour::amber);
+
+    // Said once: after the notice's five seconds the line goes back, and stays back while
+    // the problem lasts.
+    f.tick (150);
+    EXPECT_FALSE (statusLine (f).startsWith ("Learned chords")) << statusLine (f);
+    f.tick (120);
+    EXPECT_FALSE (statusLine (f).startsWith ("Learned chords")) << statusLine (f);
+}
+
 TEST (EditorTick, HarmonyCountsLiveVoices)
 {
     EditorFixture f;
@@ -202,6 +265,37 @@ TEST (EditorTick, UpdateButtonShowsWhenTheServiceHasANewerRelease)
         f.tick();
         EXPECT_EQ (A::updateButton (f.ed()).isVisible(), juce::String (latest) == "1.6.0") << latest;
     }
+}
+
+TEST (EditorTick, OneUpdateCheckADayForTheUserWhateverInstanceAsks)
+{
+    tuvo::test::EditorOptions options;
+    options.latestVersion = "1.6.0";
+    EditorFixture f (options);
+    auto& checker = f.processor().getUpdateChecker();
+    for (int i = 0; i < 1500 && (checker.isChecking() || f.updateService.requestCount() == 0); ++i)
+        juce::Thread::sleep (10);
+    ASSERT_EQ (f.updateService.requestCount(), 1);
+
+    // Another instance (a second plug-in, the app started again) opens its window: the
+    // check of the day is done, for it too.
+    tuvo::test::ProcessorHarness other (48000.0, 128, {}, f.takes.root,
+                                        { f.updateService.baseUrl(), "https://store.example/", "1.4.1", {} });
+    tuvo::ui::EditorEnvironment hosted;
+    {
+        ChordwellPluginAudioProcessorEditor second (other.processor, hosted);
+        EXPECT_FALSE (other.processor.getUpdateChecker().isChecking());
+    }
+    EXPECT_EQ (f.updateService.requestCount(), 1);
+
+    // A last check that lies in the future (a clock set back) does not count.
+    tuvo::ui::openUiPrefs()->setValue (tuvo::ui::prefs::lastUpdateCheck,
+                                       juce::String (juce::Time::currentTimeMillis() + 3600000));
+    ChordwellPluginAudioProcessorEditor third (other.processor, hosted);
+    auto& thirdChecker = other.processor.getUpdateChecker();
+    for (int i = 0; i < 1500 && (thirdChecker.isChecking() || f.updateService.requestCount() < 2); ++i)
+        juce::Thread::sleep (10);
+    EXPECT_EQ (f.updateService.requestCount(), 2);
 }
 
 TEST (EditorTick, HeadphoneWarningEveryThirtyTicks)

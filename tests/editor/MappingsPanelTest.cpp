@@ -67,19 +67,20 @@ TEST (MappingsPanel, RowsShowEachMappingInListOrder)
 
     const auto rows = open.rows();
     ASSERT_EQ (rows.size(), std::size (expected));
-    const int rowWidth = A::viewport (panel).getWidth() - 14;
+    const int cardWidth = A::viewport (panel).getWidth() - 6; // four rows: no scroll bar
     for (size_t i = 0; i < rows.size(); ++i)
     {
         const auto& mapping = A::mapping (*rows[i]);
         EXPECT_EQ (tuvo::MidiLearnEngine::describeTrigger (mapping.trigger), expected[i].trigger) << i;
         EXPECT_EQ (tuvo::ui::snapshotText (mapping.snapshot), expected[i].chord) << i;
-        EXPECT_EQ (rows[i]->getBounds(), juce::Rectangle<int> (0, 36 * (int) i, rowWidth, 32)) << i;
+        EXPECT_EQ (A::list (panel).getLocalArea (rows[i], rows[i]->getLocalBounds()).getY(), 36 * (int) i) << i;
+        EXPECT_EQ (rows[i]->cardWidth(), cardWidth) << i;
 
         auto& remove = A::deleteButton (*rows[i]);
         EXPECT_EQ (remove.getButtonText(), "X");
         EXPECT_EQ (remove.getTooltip(), "Delete this mapping");
         EXPECT_EQ ((int) remove.getProperties()["tuvoStyle"], 3);
-        EXPECT_EQ (remove.getBounds(), juce::Rectangle<int> (rowWidth - 32, 5, 26, 22));
+        EXPECT_EQ (remove.getBounds(), juce::Rectangle<int> (cardWidth - 32, 5, 26, 22));
     }
 
     EXPECT_EQ (A::closeButton (panel).getBounds(), juce::Rectangle<int> (598, 12, 64, 24));
@@ -156,7 +157,7 @@ TEST (MappingsPanel, DeleteAllAsksThenEmptiesTheListDisarmsAndWritesTheFile)
     EXPECT_FALSE (learn.isArmed());
     EXPECT_EQ (open.f.mappingFile().loadFileAsString(), "TUVOMAP v1\n");
     EXPECT_TRUE (open.rows().empty());
-    EXPECT_EQ (A::viewport (open.panel()).getViewedComponent()->getHeight(), 1);
+    EXPECT_EQ (A::listedCount (open.panel()), 0);
 
     // The empty text, in the muted colour, where the rows were.
     EXPECT_TRUE (OpenPanel::shows (OpenPanel::draw (open.panel()), { 18, 50, 640, 44 }, colour::textMuted));
@@ -170,16 +171,46 @@ TEST (MappingsPanel, TwentyRowsScrollVerticallyAndNarrowPanelsKeepRowsReadable)
     OpenPanel open (lines.c_str());
     auto& viewport = A::viewport (open.panel());
 
-    EXPECT_EQ (open.rows().size(), 20u);
+    EXPECT_EQ (A::listedCount (open.panel()), 20);
+    EXPECT_LE (open.rows().size(), 8u) << "only the rows in view (and one or two more) are made";
     EXPECT_EQ (viewport.getViewedComponent()->getHeight(), 720);
     EXPECT_TRUE (viewport.getVerticalScrollBar().isVisible());
     EXPECT_FALSE (viewport.getHorizontalScrollBar().isVisible());
     EXPECT_EQ (viewport.getScrollBarThickness(), 8);
 
-    open.panel().setSize (100, 284); // a viewport 72 wide
+    // Scrolled to the end, the last row is there to delete.
+    A::list (open.panel()).scrollToEnsureRowIsOnscreen (19);
+    const auto rows = open.rows();
+    ASSERT_FALSE (rows.empty());
+    EXPECT_EQ (A::mapping (*rows.back()).trigger.number, 59);
+
+    open.panel().setSize (100, 240); // a list 72 wide
     for (auto* row : open.rows())
-        EXPECT_EQ (row->getWidth(), 100);
+        EXPECT_GE (row->cardWidth(), 100);
     EXPECT_FALSE (viewport.getHorizontalScrollBar().isVisible());
+}
+
+TEST (MappingsPanel, ALongListOpensWithRowsForWhatIsInViewOnly)
+{
+    // Forty thousand mappings: the file may hold that many (duplicates and all).
+    std::string text = "TUVOMAP v1\n";
+    for (int i = 0; i < 40000; ++i)
+        text += "note " + std::to_string (1 + (i / 128) % 16) + " " + std::to_string (i % 128) + " 4 7 0 0 0 0 1 1\n";
+
+    EditorFixture f;
+    f.processor().getLearnEngine().deserialize (text);
+    A::mapsButton (f.ed()).onClick();
+    auto& panel = *A::mappings (f.ed());
+
+    EXPECT_EQ (A::listedCount (panel), 40000);
+    EXPECT_LE (A::rows (panel).size(), 8u);
+    EXPECT_EQ (A::viewport (panel).getViewedComponent()->getHeight(), 40000 * 36);
+
+    A::list (panel).scrollToEnsureRowIsOnscreen (39999);
+    EXPECT_LE (A::rows (panel).size(), 8u);
+    A::deleteButton (*A::rows (panel).back()).onClick();
+    tuvo::test::pumpMessages();
+    EXPECT_EQ (A::listedCount (panel), 39999);
 }
 
 TEST (MappingsPanel, CloseAndMapsToggleTheDeferredClose)

@@ -201,6 +201,32 @@ TEST (MusicalTyping, EscapeDisarmsThenClosesEachPanelThenPasses)
     EXPECT_EQ (A::setupButton (e).getButtonText(), "Audio & MIDI");
 }
 
+TEST (MusicalTyping, LosingTheKeyboardToAnotherWindowStopsHeldNotes)
+{
+    auto f = typingEditor();
+    auto& e = f.ed();
+    e.addToDesktop (0);
+    e.setVisible (true);
+    e.grabKeyboardFocus();
+    tuvo::test::pumpMessages();
+    ASSERT_TRUE (e.hasKeyboardFocus (true));
+
+    f.key ('a', true);
+    EXPECT_EQ (played (f), (std::vector<Note> { { true, 60, 102 } }));
+
+    // Another window takes the keyboard; the key comes up there, unseen here.
+    e.getPeer()->handleFocusLoss();
+    EXPECT_EQ (played (f), (std::vector<Note> { { false, 60, 0 } }));
+
+    // Back in this window, the next press of that key plays again.
+    f.keysDown.erase ('a');
+    e.getPeer()->handleFocusGain();
+    f.key ('a', true);
+    EXPECT_EQ (played (f), (std::vector<Note> { { true, 60, 102 } }));
+
+    e.removeFromDesktop();
+}
+
 TEST (MusicalTyping, ATypedKeyLearnsAndRecallsAChord)
 {
     auto f = typingEditor();

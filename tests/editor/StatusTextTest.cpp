@@ -121,6 +121,12 @@ TEST (StatusText, EveryChipValueFitsItsChipUnsqueezed)
             s.audioInput = input;
             views.push_back (audioChip (s, standalone));
         }
+        for (const auto device : { DeviceState::stopped, DeviceState::none })
+        {
+            auto s = longest;
+            s.device = device;
+            views.push_back (audioChip (s, standalone));
+        }
         for (const int live : { 0, 4 })
         {
             auto s = longest;

@@ -47,6 +47,12 @@ TEST (SettingsFileCheck, TellsUsableFromDamagedFiles)
           properties ("<VALUE name=\"audioSetup\" val=\"" + juce::String::repeatedString ("&lt;a&gt;", 5000) + "\"/>"),
           SettingsFileState::damaged },
         { "an empty file", "", SettingsFileState::damaged },
+        // Well-formed, but far more than the program ever writes: refused before parsing.
+        { "150,000 plain entries (over 4 MB)",
+          properties (juce::String::repeatedString ("  <VALUE name=\"k\" val=\"0\"/>\n", 150000)), SettingsFileState::damaged },
+        { "a large state, still a few hundred kilobytes",
+          properties ("<VALUE name=\"filterState\" val=\"" + juce::String::repeatedString ("A", 400000) + "\"/>"),
+          SettingsFileState::usable },
     };
 
     for (const auto& c : cases)

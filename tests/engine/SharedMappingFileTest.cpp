@@ -296,6 +296,53 @@ TEST (SharedMappingFile, AFileThatCannotBeReadIsNeverWrittenOverAndTheChangesWai
     EXPECT_FALSE (engine.hasOwnChanges());
 }
 
+TEST (SharedMappingFile, WhyChordsCannotBeStoredIsSaidUntilTheyAre)
+{
+    MappingFolder maps;
+    const auto folder = maps.file.getParentDirectory();
+    folder.create(); // a file where the folder belongs, as a read-only place would refuse it
+    MidiLearnEngine engine;
+    SharedMappingFile shared (maps.file, 0);
+    shared.load (engine);
+    EXPECT_TRUE (shared.getStoreProblem().isEmpty()) << "nothing to store yet";
+
+    engine.setArmed (true);
+    engine.handleTrigger ({ Trigger::note, 1, 60 }, {});
+    shared.sync (engine);
+    EXPECT_TRUE (shared.getStoreProblem().startsWith (folder.getFullPathName() + ": ")) << shared.getStoreProblem();
+    EXPECT_TRUE (engine.hasOwnChanges());
+
+    folder.deleteFile();
+    shared.sync (engine);
+    EXPECT_TRUE (shared.getStoreProblem().isEmpty());
+    EXPECT_EQ (fileList (maps.file), "60:0");
+}
+
+TEST (SharedMappingFile, ALinkedFileIsWrittenThroughAndStaysALink)
+{
+    MappingFolder maps;
+    const auto target = maps.folder.getChildFile ("dotfiles/chords.tuvomap");
+    target.getParentDirectory().createDirectory();
+    target.replaceWithText ("TUVOMAP v1\nnote 1 60 4 0 0 0 0 1 1 1\n");
+    maps.file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (target.createSymbolicLink (maps.file, true));
+
+    Instance a (maps.file);
+    EXPECT_EQ (a.list(), "60:4");
+    a.learn (62, 7);
+    a.sync();
+    EXPECT_TRUE (maps.file.isSymbolicLink()) << "the link was replaced by a file";
+    EXPECT_EQ (fileList (target), "60:4 62:7");
+
+    // Damaged behind the link: the target is kept aside, and the link still leads to the list.
+    target.replaceWithText ("not a list");
+    a.learn (64, 5);
+    a.sync();
+    EXPECT_TRUE (maps.file.isSymbolicLink());
+    EXPECT_EQ (target.getSiblingFile ("chords.tuvomap.bad").loadFileAsString(), "not a list");
+    EXPECT_EQ (fileList (maps.file), "60:4 62:7 64:5");
+}
+
 TEST (SharedMappingFile, AnotherProcessHoldingTheLockDefersTheSync)
 {
     MappingFolder maps;

@@ -92,20 +92,84 @@ TEST (TakeRecorder, AStartedAndStoppedTakeIsAValid24BitWav)
     EXPECT_EQ (take.audio.getNumSamples(), 0);
 }
 
-TEST (TakeRecorder, NoRunningDeviceMeansNoTake)
+TEST (TakeRecorder, ATakeThatCannotStartSaysWhy)
 {
     TakesFolder takes;
     TakeRecorder recorder (takes.folder);
 
     EXPECT_EQ (recorder.startTake (0.0, 2), juce::File());
+    EXPECT_EQ (recorder.getStartProblem(), TakeRecorder::StartProblem::noAudio);
     EXPECT_FALSE (recorder.isRecording());
     EXPECT_TRUE (takes.takes().isEmpty());
 
-    // A folder that cannot be made (a file stands in its place) fails the same way.
-    takes.folder.getParentDirectory().createDirectory();
+    // The folder is a file, sits behind a loop of links, or inside a file: the folder is
+    // named with the reason, not the audio device.
+    const auto parent = takes.folder.getParentDirectory();
+    parent.createDirectory();
     takes.folder.create();
     EXPECT_EQ (recorder.startTake (48000.0, 1), juce::File());
-    EXPECT_FALSE (recorder.isRecording());
+    EXPECT_EQ (recorder.getStartProblem(), TakeRecorder::StartProblem::folderProblem);
+    EXPECT_EQ (recorder.getStartProblemDetail(), takes.folder.getFullPathName() + ": it is a file, not a folder");
+
+    takes.folder.deleteFile();
+    ASSERT_TRUE (parent.getChildFile ("loop-b").createSymbolicLink (parent.getChildFile ("loop-a"), true));
+    ASSERT_TRUE (parent.getChildFile ("loop-a").createSymbolicLink (parent.getChildFile ("loop-b"), true));
+    TakeRecorder looped (parent.getChildFile ("loop-a/Chordwell"));
+    EXPECT_EQ (looped.startTake (48000.0, 1), juce::File());
+    EXPECT_EQ (looped.getStartProblem(), TakeRecorder::StartProblem::folderProblem);
+    EXPECT_TRUE (looped.getStartProblemDetail().startsWith (parent.getChildFile ("loop-a/Chordwell").getFullPathName() + ": "))
+        << looped.getStartProblemDetail();
+
+    // Once the folder can be made, a take starts and there is no problem to tell.
+    EXPECT_NE (recorder.startTake (48000.0, 1), juce::File());
+    EXPECT_EQ (recorder.getStartProblem(), TakeRecorder::StartProblem::none);
+    recorder.stopTake();
+}
+
+TEST (TakeRecorder, AFullDiskStopsTheTakeWhichKeepsWhatWasWrittenWithAHeaderToMatch)
+{
+    TakesFolder takes;
+    constexpr std::uint64_t diskRoom = 200 * 1024; // what the disk still takes
+    TakeRecorder recorder (takes.folder);
+    recorder.simulateDiskRoom (diskRoom);
+
+    const auto file = recorder.startTake (48000.0, 2);
+    ASSERT_NE (file, juce::File());
+
+    // Two seconds of a counting signal, far more than fits.
+    juce::AudioBuffer<float> block (2, 480);
+    for (int b = 0; b < 200 && ! recorder.hasWriteFailed(); ++b)
+    {
+        fillCountingBlock (block, b);
+        recorder.pushBlock (block);
+        if (b % 20 == 19)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5)); // let the writer thread drain
+    }
+
+    // The writer thread meets the full disk: the take must be stopped.
+    for (int i = 0; i < 500 && ! recorder.hasWriteFailed(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    ASSERT_TRUE (recorder.hasWriteFailed());
+
+    EXPECT_EQ (recorder.stopTake(), file.getFullPathName());
+    const auto& stopped = recorder.getLastStop();
+    EXPECT_TRUE (stopped.writeFailed);
+    EXPECT_EQ (stopped.failure, "No space left on device");
+
+    // Whole frames only, and the header says exactly that many: a reader gets every one.
+    const auto size = file.getSize();
+    EXPECT_LE (size, (juce::int64) diskRoom);
+    const auto take = readTake (file);
+    const int frames = take.audio.getNumSamples();
+    EXPECT_GT (frames, 30000);
+    EXPECT_NEAR (stopped.seconds, frames / 48000.0, 1e-9);
+    EXPECT_LT (size - (juce::int64) frames * 6, 256) << "nothing after the frames the header claims but the header";
+    for (int i = 0; i < frames; i += 997)
+        EXPECT_EQ (countOf (take.audio.getSample (1, i)), i) << "sample " << i;
+    EXPECT_EQ (countOf (take.audio.getSample (1, frames - 1)), frames - 1) << "the last frame claimed is there";
+
+    // The next take starts afresh.
+    EXPECT_FALSE (recorder.hasWriteFailed());
 }
 
 TEST (TakeRecorder, TakesStartedInTheSameSecondGetDistinctNames)

@@ -1,6 +1,7 @@
 #include "engine/update/UpdateChecker.h"
 #include "engine/update/UpdateText.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/LocalHttpsServer.h"
 
 #include <gtest/gtest.h>
 
@@ -109,8 +110,8 @@ TEST (UpdateChecker, VersionsAreComparedAsNumbers)
 {
     struct Case { const char* version; bool newer; };
     const Case cases[] = {
-        { "1.4.1", false }, { "1.4.0", false }, { "1.4.10", true }, { "1.5.0", true },
-        { "2.0.0-beta", true }, { "v1.5.0", false }, { "1.5", false }, { "0.9.9", false },
+        { "1.4.1", false }, { "1.4.0", false }, { "1.4.10", true }, { "1.5.0", true }, { "1.5.0.2", true },
+        { "2.0.0-beta", false }, { "v1.5.0", false }, { "1.5", false }, { "0.9.9", false },
     };
 
     for (const auto& c : cases)
@@ -122,28 +123,94 @@ TEST (UpdateChecker, VersionsAreComparedAsNumbers)
     }
 }
 
-TEST (UpdateChecker, AMissingOrUnsafeDownloadAddressFallsBackToTheStore)
+TEST (UpdateChecker, AMissingDownloadAddressFallsBackToTheStoreAndAnythingNotPlainIsNoUpdate)
 {
     const juce::String fallback = juce::String (store) + "releases/v1.5.0/Chordwell-v1.5.0.pkg";
 
-    struct Case { const char* body; juce::String expected; };
+    struct Case { juce::String body; juce::String expected; };
     const Case cases[] = {
         { R"({"version":"1.5.0","download_url":null})", fallback },
         { R"({"version":"1.5.0"})", fallback },
         { R"({"version":"1.5.0","download_url":""})", fallback },
         { R"({"version":"1.5.0","download_url":"null"})", fallback },
-        { R"({"version":"1.5.0","download_url":"file:///etc/passwd"})", fallback },
-        { R"json({"version":"1.5.0","download_url":"javascript:alert(1)"})json", fallback },
-        { R"({"version":"1.5.0","download_url":"tuvo://open"})", fallback },
         { R"({"version":"1.5.0","download_url":"HTTP://dl.example/a.pkg"})", "HTTP://dl.example/a.pkg" },
-        { R"({"version":" 1.5.0","download_url":null})", juce::String (store) + "releases/v 1.5.0/Chordwell-v 1.5.0.pkg" },
+        { R"({"version":"1.5.0","download_url":"https://dl.example/a.pkg?v=1.5.0&os=linux#x"})",
+          "https://dl.example/a.pkg?v=1.5.0&os=linux#x" },
+        // Anything else means no update: other schemes, white space, control characters,
+        // quotes and brackets, text that is not ASCII, an endless address, an odd version.
+        { R"({"version":"1.5.0","download_url":"file:///etc/passwd"})", {} },
+        { R"json({"version":"1.5.0","download_url":"javascript:alert(1)"})json", {} },
+        { R"({"version":"1.5.0","download_url":"tuvo://open"})", {} },
+        { R"({"version":"1.5.0","download_url":"https://dl.example/a b.pkg"})", {} },
+        { "{\"version\":\"1.5.0\",\"download_url\":\"https://dl.example/a\nb\"}", {} },
+        { "{\"version\":\"1.5.0\",\"download_url\":\"https://dl.example/\x01\"}", {} },
+        { R"({"version":"1.5.0","download_url":"https://dl.example/<script>"})", {} },
+        { R"({"version":"1.5.0","download_url":"https:///no-host"})", {} },
+        { juce::String::fromUTF8 ("{\"version\":\"1.5.0\",\"download_url\":\"https://dl.example/\xc3\xa9\"}"), {} },
+        { "{\"version\":\"1.5.0\",\"download_url\":\"https://dl.example/" + juce::String::repeatedString ("a", 3000) + "\"}", {} },
+        { R"({"version":" 1.5.0","download_url":null})", {} },
+        { R"({"version":"1.5.0;rm -rf ~","download_url":null})", {} },
+        { R"x({"version":"1.5.0$(id)","download_url":null})x", {} },
+        { "{\"version\":\"" + juce::String::repeatedString ("9", 60000) + ".0.0\"}", {} },
+        { R"({"version":"1.5.0.0.0","download_url":null})", {} },
     };
 
     for (const auto& c : cases)
     {
         const auto outcome = checkAgainst (200, c.body);
-        EXPECT_TRUE (outcome.available) << c.body;
-        EXPECT_EQ (outcome.url, c.expected) << c.body;
+        EXPECT_EQ (outcome.available, c.expected.isNotEmpty()) << c.body.substring (0, 120);
+        EXPECT_EQ (outcome.url, c.expected) << c.body.substring (0, 120);
+    }
+}
+
+TEST (UpdateText, PlainVersionsAndAddresses)
+{
+    for (const auto* version : { "1.5.0", "10.0.1", "1.2.3.4", "999999.0.0" })
+        EXPECT_TRUE (update::isPlainVersion (version)) << version;
+    for (const auto* version : { "", "1.5", "1..5", ".1.5", "1.5.0.", "1.5.0-beta", "v1.5.0", " 1.5.0", "1234567.0.0", "1.5.0.0.0" })
+        EXPECT_FALSE (update::isPlainVersion (version)) << version;
+
+    for (const auto* address : { "https://a.example/x.pkg", "http://a.example", "HTTPS://A.EXAMPLE/%20x?a=1&b=2" })
+        EXPECT_TRUE (update::isPlainWebAddress (address)) << address;
+    for (const auto* address : { "https://", "https:///x", "ftp://a.example", "https://a.example/ x", "https://a.example/\\x",
+                                 "https://a.example/\"x", "https://a.example/`x`", "https://a.example/{x}", "a.example" })
+        EXPECT_FALSE (update::isPlainWebAddress (address)) << address;
+}
+
+TEST (UpdateChecker, AnHttpsServiceIsCheckedAndNeverFollowedOffHttps)
+{
+    test::LocalHttpServer plain (200, R"({"version":"1.6.0"})");
+    const auto newer = test::LocalHttpsServer::response ("200 OK", "Content-Type: application/json\r\n", R"({"version":"1.6.0"})");
+    const auto redirectTo = [] (const juce::String& address)
+    { return test::LocalHttpsServer::response ("302 Found", "Location: " + address + "\r\n", {}); };
+
+    test::LocalHttpsServer secure ({ { "good/api/plugin/latest", newer },
+                                     { "down/api/plugin/latest", redirectTo (plain.baseUrl() + "/api/plugin/latest") } });
+    ASSERT_TRUE (secure.isRunning()) << "openssl s_server did not start";
+
+    // Over https, with the service's certificate trusted: the newer release is found.
+    {
+        UpdateChecker checker ({ secure.baseUrl() + "/good", store, "1.4.1", {}, secure.certificateFile() });
+        checker.triggerCheck();
+        ASSERT_TRUE (waitForCheck (checker));
+        EXPECT_TRUE (checker.isUpdateAvailable());
+    }
+
+    // A redirect from https to plain http is not followed: no update, no plain request.
+    {
+        UpdateChecker checker ({ secure.baseUrl() + "/down", store, "1.4.1", {}, secure.certificateFile() });
+        checker.triggerCheck();
+        ASSERT_TRUE (waitForCheck (checker));
+        EXPECT_FALSE (checker.isUpdateAvailable());
+        EXPECT_EQ (plain.requestCount(), 0);
+    }
+
+    // A certificate nobody vouches for is refused.
+    {
+        UpdateChecker checker ({ secure.baseUrl() + "/good", store, "1.4.1", {} });
+        checker.triggerCheck();
+        ASSERT_TRUE (waitForCheck (checker));
+        EXPECT_FALSE (checker.isUpdateAvailable());
     }
 }
 
@@ -205,6 +272,26 @@ TEST (UpdateChecker, ARequestThatNeverAnswersIsAbandonedOnDestruction)
     checker.reset();
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 
-    EXPECT_LT (seconds, 3.5);
+    EXPECT_LT (seconds, 1.0) << "closing waits for nothing";
+}
+
+TEST (UpdateChecker, ANameLookupThatNeverAnswersIsAbandonedOnDestruction)
+{
+    // Run by tests/e2e/blackhole_dns_test.py inside a network namespace whose name server
+    // swallows every query; elsewhere there is no such server to ask.
+    if (juce::SystemStats::getEnvironmentVariable ("CHORDWELL_BLACKHOLE_DNS", {}).isEmpty())
+        GTEST_SKIP() << "needs the black-hole name server of blackhole_dns_test.py";
+
+    auto checker = std::make_unique<UpdateChecker> (UpdateEndpoints { "https://updates.chordwell-test.example", store, "1.4.1", {} });
+    checker->triggerCheck();
+
+    // The lookup hangs: after two seconds the check still waits for it.
+    std::this_thread::sleep_for (std::chrono::seconds (2));
+    ASSERT_TRUE (checker->isChecking()) << "the name server answered: not a black hole";
+
+    const auto start = std::chrono::steady_clock::now();
+    checker.reset();
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT (seconds, 1.0) << "closing waits for nothing, not even a name lookup";
 }
 } // namespace tuvo
