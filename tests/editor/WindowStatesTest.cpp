@@ -95,6 +95,18 @@ const std::vector<Scene>& scenes()
               A::resetButton (*A::mappings (f.ed())).onClick();
           } },
         { "audio-midi-no-inputs", true, [] (EditorFixture& f) { openAudioPanel (f, 0); } },
+        { "audio-midi-no-device-open", true, [] (EditorFixture& f)
+          {
+              f.ownDevices->closeAudioDevice();
+              openAudioPanel (f, 1);
+          } },
+        { "device-stopped", true, [] (EditorFixture& f)
+          {
+              playAChord (f);
+              f.tick();
+              f.ownDevices->getCurrentAudioDevice()->close();
+              f.tick (60); // the meters have fallen
+          } },
         { "audio-midi-eight-inputs", true, [] (EditorFixture& f) { openAudioPanel (f, 8); } },
         { "dry-wet-typed", true, [] (EditorFixture& f)
           {
