@@ -1,5 +1,8 @@
 #include "LocalHttpServer.h"
 
+#include <csignal>
+#include <pthread.h>
+
 namespace tuvo::test
 {
 LocalHttpServer::LocalHttpServer (int statusCode, juce::String responseBody, bool shouldHang)
@@ -29,6 +32,14 @@ juce::String LocalHttpServer::lastPath() const
 
 void LocalHttpServer::run()
 {
+    // A client that gives up (a check cancelled as its window closes) leaves this thread
+    // writing to a closed connection: that is an error to ignore here, not a signal that
+    // ends the test.
+    sigset_t pipe;
+    sigemptyset (&pipe);
+    sigaddset (&pipe, SIGPIPE);
+    pthread_sigmask (SIG_BLOCK, &pipe, nullptr);
+
     while (! threadShouldExit())
     {
         std::unique_ptr<juce::StreamingSocket> connection (listener.waitForNextConnection());
