@@ -144,6 +144,8 @@ class PlayerTest(DisplayAndJackTestCase):
         self.window = wait_until(lambda: next((w for w in self.display.windows_titled("Chordwell")
                                                if self.display.viewable(w)), None), 30)
         self.assertIsNotNone(self.window, "the app's window did not appear")
+        # The window is mapped first with JUCE's own frame, then fitted to the editor.
+        wait_until(lambda: self.display.geometry(self.window)[2:] == (720, 546), 10)
         x, y, w, h = self.display.geometry(self.window)
         self.assertEqual((w, h), (720, 546))
         self.origin = (x, y)
