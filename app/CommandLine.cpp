@@ -2,6 +2,13 @@
 
 #include "engine/platform/PlatformPaths.h"
 
+namespace juce
+{
+// The arguments the program was started with, kept by JUCE's main (juce_core).
+extern const char* const* juce_argv;
+extern int juce_argc;
+} // namespace juce
+
 namespace tuvo
 {
 LaunchRequest parseLaunchArguments (const juce::StringArray& arguments)
@@ -19,16 +26,28 @@ LaunchRequest parseLaunchArguments (const juce::StringArray& arguments)
     return {};
 }
 
-juce::String appUsageText()
+juce::String startedProgramName()
+{
+    if (juce::juce_argc > 0 && juce::juce_argv != nullptr && juce::juce_argv[0] != nullptr)
+        if (const auto name = juce::String (juce::CharPointer_UTF8 (juce::juce_argv[0])).fromLastOccurrenceOf ("/", false, false);
+            name.isNotEmpty())
+            return name;
+
+    return "chordwell";
+}
+
+juce::String appUsageText (const juce::String& programName)
 {
     const auto configFolder = platform::userConfigRoot().getFullPathName();
 
-    return "Usage: Chordwell [--help | --version]\n"
+    return "Usage: " + programName + " [--help | --version]\n"
            "\n"
            "Chordwell is a live pitch harmonizer for one instrument or voice. It adds up to four\n"
            "pitch-shifted voices (A to D, each -24 to +24 semitones) to what comes in on the\n"
            "first audio input, 20 ms behind it, and plays the mix on the output. It opens the\n"
-           "default audio device (a running JACK server first, else ALSA) and every MIDI input.\n"
+           "default audio device (a running JACK server first, else ALSA) and every MIDI input:\n"
+           "the ALSA ones and, on JACK, its own port Chordwell:midi_in (connect any JACK MIDI\n"
+           "program or controller to it, e.g. with qjackctl or jack_connect).\n"
            "Only one copy runs per user: starting it again brings its window to the front.\n"
            "\n"
            "Steering the voices over MIDI, on any channel:\n"

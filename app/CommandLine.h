@@ -23,6 +23,10 @@ struct LaunchRequest
     else. Arguments that are not options are ignored, as the app opens no files. */
 LaunchRequest parseLaunchArguments (const juce::StringArray& arguments);
 
-/** The text --help prints: what the app does, how MIDI steers it, where its files are. */
-juce::String appUsageText();
+/** The text --help prints: what the app does, how MIDI steers it, where its files are.
+    `programName`: the name the app was started by ("chordwell" when installed). */
+juce::String appUsageText (const juce::String& programName);
+
+/** The file name the app was started by, or "chordwell" when it cannot be told. */
+juce::String startedProgramName();
 } // namespace tuvo

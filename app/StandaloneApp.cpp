@@ -3,6 +3,8 @@
 #include "AudioDeviceFallback.h"
 #include "CommandLine.h"
 #include "WindowSetup.h"
+#include "jack/JackAudio.h"
+#include "engine/PluginProcessor.h"
 #include "editor/EditorEnvironment.h"
 #include "engine/platform/PlatformPaths.h"
 #include "engine/platform/SettingsFileCheck.h"
@@ -59,7 +61,7 @@ void StandaloneApp::initialise (const juce::String&)
 
     switch (request.kind)
     {
-        case LaunchRequest::Kind::help: return leave (appUsageText(), 0, false);
+        case LaunchRequest::Kind::help: return leave (appUsageText (startedProgramName()), 0, false);
         case LaunchRequest::Kind::version: return leave ("Chordwell " + getApplicationVersion() + "\n", 0, false);
         case LaunchRequest::Kind::error: return leave ("Chordwell: " + request.error + "\n", 2, true);
         case LaunchRequest::Kind::run: break;
@@ -123,8 +125,11 @@ void StandaloneApp::initialise (const juce::String&)
                                                                  true);
 
     if (auto* holder = mainWindow->getPluginHolder())
+    {
+        useOwnJackBackEnd (*holder, *settings, preferredSetup);
         fallBackToDefaultDeviceIfSilent (holder->deviceManager, holder->getNumInputChannels(),
                                          holder->getNumOutputChannels(), preferredSetup);
+    }
 
     mainWindow->setUsingNativeTitleBar (true);
     // The window was sized for JUCE's own title bar and border; fit it to the editor again
@@ -144,6 +149,49 @@ void StandaloneApp::initialise (const juce::String&)
 
     if (auto* holder = mainWindow->getPluginHolder())
         deviceReopener = std::make_unique<DeviceReopener> (holder->deviceManager);
+}
+
+void StandaloneApp::useOwnJackBackEnd (juce::StandalonePluginHolder& holder, juce::PropertiesFile& settings,
+                                       const juce::AudioDeviceManager::AudioDeviceSetup& preferredSetup)
+{
+    // JUCE's own JACK back end is left out of the build; this one has the app's MIDI port
+    // and no unused input ports. The holder opened its devices before there was a way in,
+    // so a JACK setup is opened again now that the back end is there.
+    auto type = std::make_unique<jack::JackDeviceType> (getApplicationName());
+    auto* jackType = type.get();
+    jackType->getMidiInput().setEnabled (settings.getBoolValue (jackMidiKey, true));
+    jackType->scanForDevices();
+
+    auto& manager = holder.deviceManager;
+    manager.addAudioDeviceType (std::move (type));
+
+    const auto saved = settings.getXmlValue ("audioSetup");
+    const bool savedJack = saved != nullptr && saved->getStringAttribute ("deviceType") == "JACK";
+    const bool jackRuns = ! jackType->getDeviceNames (false).isEmpty();
+
+    if (savedJack && jackRuns)
+        holder.reloadAudioDeviceState (true, {}, &preferredSetup);
+    else if (saved == nullptr && jackRuns)
+        manager.setCurrentAudioDeviceType ("JACK", true); // a running JACK server comes first
+
+    if (auto* chordwell = dynamic_cast<ChordwellPluginAudioProcessor*> (holder.processor.get()))
+        chordwell->setBlockMidiSource (&jackType->getMidiInput());
+
+    // The JACK MIDI port in the audio/MIDI panel, while a JACK device runs.
+    ui::EditorEnvironment::setStandaloneMidiInputs (
+        [this, jackType]() -> std::vector<ui::AppMidiInput>
+        {
+            auto* holderNow = mainWindow != nullptr ? mainWindow->getPluginHolder() : nullptr;
+            if (holderNow == nullptr || holderNow->deviceManager.getCurrentAudioDeviceType() != "JACK"
+                || holderNow->deviceManager.getCurrentAudioDevice() == nullptr)
+                return {};
+            return { { "JACK midi_in", jackMidiKey, jackType->getMidiInput().isEnabled() } };
+        },
+        [this, jackType] (const juce::String&, bool enabled)
+        {
+            jackType->getMidiInput().setEnabled (enabled);
+            appProperties.getUserSettings()->setValue (jackMidiKey, enabled);
+        });
 }
 
 void StandaloneApp::bringWindowForward()
@@ -167,6 +215,11 @@ void StandaloneApp::systemRequestedQuit()
 void StandaloneApp::shutdown()
 {
     deviceReopener = nullptr;
+    ui::EditorEnvironment::setStandaloneMidiInputs ({}, {});
+    if (mainWindow != nullptr)
+        if (auto* holder = mainWindow->getPluginHolder())
+            if (auto* chordwell = dynamic_cast<ChordwellPluginAudioProcessor*> (holder->processor.get()))
+                chordwell->setBlockMidiSource (nullptr);
     mainWindow = nullptr;
     ui::EditorEnvironment::setStandaloneDevices ({}, {});
     appProperties.saveIfNeeded();

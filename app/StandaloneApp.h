@@ -3,6 +3,7 @@
 #include "DeviceReopener.h"
 #include "platform/SingleInstance.h"
 
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -10,6 +11,7 @@
 namespace juce
 {
 class StandaloneFilterWindow;
+class StandalonePluginHolder;
 }
 
 namespace tuvo
@@ -53,6 +55,13 @@ private:
     /** Prints the message and ends the app with the exit code before anything opened. */
     void leave (const juce::String& message, int exitCode, bool toStandardError);
     void bringWindowForward();
+    /** Puts the app's own JACK back end beside ALSA, opens a JACK setup with it, and lets
+        its MIDI input reach the processor. */
+    void useOwnJackBackEnd (juce::StandalonePluginHolder& holder, juce::PropertiesFile& settings,
+                            const juce::AudioDeviceManager::AudioDeviceSetup& preferredSetup);
+
+    /** The settings key of the JACK MIDI input's switch. */
+    static constexpr const char* jackMidiKey = "jackMidiInput";
 
     juce::ApplicationProperties appProperties;
     std::unique_ptr<platform::SingleInstance> instance;

@@ -16,6 +16,8 @@ inline constexpr const char* musicalTyping = "musicalTyping";
 inline constexpr const char* standaloneAudioDone = "standaloneAudioDone";
 inline constexpr const char* onboardingDone = "onboardingDone";
 inline constexpr const char* setupDaw = "setupDaw";
+/** Whether Chordwell asks for a newer release at all (default true). */
+inline constexpr const char* checkForUpdates = "checkForUpdates";
 /** When any instance last asked for a newer release (ms since 1970). */
 inline constexpr const char* lastUpdateCheck = "lastUpdateCheck";
 } // namespace prefs

@@ -1,5 +1,7 @@
 #include "EditorEnvironment.h"
 
+#include "panels/HostGuides.h"
+
 namespace tuvo::ui
 {
 namespace
@@ -8,6 +10,8 @@ struct StandaloneDevices
 {
     std::function<juce::AudioDeviceManager*()> lookup;
     std::function<void()> save;
+    std::function<std::vector<AppMidiInput>()> midiInputs;
+    std::function<void (const juce::String&, bool)> enableMidiInput;
 };
 
 StandaloneDevices& standaloneDevices()
@@ -34,30 +38,38 @@ EditorEnvironment EditorEnvironment::detect (const juce::AudioProcessor& process
             if (const auto& save = standaloneDevices().save)
                 save();
         };
+        environment.appMidiInputs = []
+        {
+            const auto& list = standaloneDevices().midiInputs;
+            return list ? list() : std::vector<AppMidiInput>();
+        };
+        environment.enableAppMidiInput = [] (const juce::String& identifier, bool enabled)
+        {
+            if (const auto& enable = standaloneDevices().enableMidiInput)
+                enable (identifier, enabled);
+        };
     }
     else
-        environment.daw = dawOf (juce::PluginHostType().type);
+    {
+        const auto host = detectHost (juce::PluginHostType().type, juce::PluginHostType::getHostPath());
+        environment.daw = host.daw;
+        environment.hostName = host.name;
+    }
 
     return environment;
 }
 
 void EditorEnvironment::setStandaloneDevices (std::function<juce::AudioDeviceManager*()> lookup, std::function<void()> save)
 {
-    standaloneDevices() = { std::move (lookup), std::move (save) };
+    standaloneDevices().lookup = std::move (lookup);
+    standaloneDevices().save = std::move (save);
 }
 
-std::optional<Daw> dawOf (juce::PluginHostType::HostType hostType)
+void EditorEnvironment::setStandaloneMidiInputs (std::function<std::vector<AppMidiInput>()> list,
+                                                 std::function<void (const juce::String&, bool)> enable)
 {
-    using H = juce::PluginHostType;
-
-    for (auto live : { H::AbletonLive6, H::AbletonLive7, H::AbletonLive8, H::AbletonLive9, H::AbletonLive10,
-                       H::AbletonLive11, H::AbletonLiveGeneric })
-        if (hostType == live)
-            return Daw::abletonLive;
-
-    if (hostType == H::AppleLogic)
-        return Daw::logicPro;
-
-    return std::nullopt;
+    standaloneDevices().midiInputs = std::move (list);
+    standaloneDevices().enableMidiInput = std::move (enable);
 }
+
 } // namespace tuvo::ui

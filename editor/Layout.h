@@ -71,6 +71,8 @@ inline R hearMeButton (int W) { return { W - 184, 448, 90, 20 }; }
 inline R dryWetSlider (int W) { return { 94, 470, W - 188, 30 }; }
 inline R versionLabel() { return { 20, 518, 320, 16 }; }
 inline R updateButton (int W) { return { W - 236, 514, 134, 22 }; }
+/** The switch of the update check, left of the update button. */
+inline R updateCheckButton (int W) { return { W - 376, 514, 136, 22 }; }
 
 inline R headerDivider (int W) { return { 20, 72, W - 40, 1 }; }
 inline R footerDivider (int W) { return { 20, 508, W - 40, 1 }; }

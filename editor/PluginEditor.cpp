@@ -2,6 +2,7 @@
 
 #include "Layout.h"
 #include "WindowEvents.h"
+#include "panels/HostGuides.h"
 #include "panels/MappingsPanel.h"
 #include "status/StatusText.h"
 #include "theme/Theme.h"
@@ -21,13 +22,24 @@ using tuvo::theme::font::outfit;
 constexpr int noticeDurationTicks = 150;
 constexpr juce::int64 dayMs = 24 * 60 * 60 * 1000;
 
-/** At most one update check a day for the user, whichever instance or run asks: the
-    time of the last one is kept in the preferences that they all share. */
+/** Whether the player lets Chordwell ask for updates (the switch in the footer). */
+bool updateCheckIsOn()
+{
+    auto prefs = tuvo::ui::openUiPrefs();
+    return prefs == nullptr || prefs->getBoolValue (tuvo::ui::prefs::checkForUpdates, true);
+}
+
+/** At most one update check a day for the user, whichever instance or run asks (the
+    time of the last one is kept in the preferences that they all share), and none at
+    all while the player switched it off. */
 bool claimDailyUpdateCheck()
 {
     auto prefs = tuvo::ui::openUiPrefs();
     if (prefs == nullptr)
         return true;
+
+    if (! prefs->getBoolValue (tuvo::ui::prefs::checkForUpdates, true))
+        return false;
 
     const auto now = juce::Time::currentTimeMillis();
     const auto last = prefs->getValue (tuvo::ui::prefs::lastUpdateCheck).getLargeIntValue();
@@ -120,7 +132,12 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
     else
     {
         configureButton (setupButton, 0,
+                        #if JUCE_MAC
                          "Step-by-step setup for Ableton Live and Logic Pro, with a live check of MIDI and audio",
+                        #else
+                         "Step-by-step setup for Ardour, Reaper, Bitwig Studio, Carla or any LV2/VST3 host, with a live "
+                         "check of MIDI and audio",
+                        #endif
                          [this] { if (onboardingPanel != nullptr) closeOnboarding(); else openOnboarding(); });
     }
 
@@ -150,6 +167,21 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
             showNotice ("Couldn't open your browser. Download: " + address);
     };
     addChildComponent (updateButton);
+
+    // Linux packages let the user say no to asking the network; a build may leave it out.
+    if (tuvo::UpdateChecker::isBuiltIn())
+    {
+        configureButton (updateCheckButton, 2,
+                         "Whether Chordwell asks tuvo.audio once a day for a newer release (for every Chordwell of yours)",
+                         [this]
+                         {
+                             setUpdateCheck (! updateCheckIsOn());
+                             // Switched on: the check it was spared runs now (once a day still).
+                             if (claimDailyUpdateCheck())
+                                 processor.getUpdateChecker().triggerCheck();
+                         });
+        setUpdateCheck (updateCheckIsOn());
+    }
 
     styleLabel (statusLabel, {}, outfit (font::regular, 12.0f, 0.0f), colour::textBody, juce::Justification::centredLeft);
     addAndMakeVisible (statusLabel);
@@ -261,7 +293,8 @@ void ChordwellPluginAudioProcessorEditor::setupVoiceUI (VoiceUI& card, const juc
     card.knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     card.knob.setRange (-24.0, 24.0, 1.0);
     card.knob.setDoubleClickReturnValue (true, 0.0);
-    card.knob.setTooltip ("Interval in semitones (-24 to +24). Double-click for unison. Also set by CC 11-14 from the Tapgrid.");
+    card.knob.setTooltip ("Interval in semitones (-24 to +24). Double-click for unison. Also set by CC 11-14 from the Tapgrid "
+                          "(Tuvo's controller) or any MIDI controller.");
     addAndMakeVisible (card.knob);
     card.intervalAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
         processor.apvts, intervalId, card.knob);
@@ -328,6 +361,7 @@ void ChordwellPluginAudioProcessorEditor::resized()
     dryWetSlider.setBounds (layout::dryWetSlider (W));
     versionLabel.setBounds (layout::versionLabel());
     updateButton.setBounds (layout::updateButton (W));
+    updateCheckButton.setBounds (layout::updateCheckButton (W));
 }
 
 void ChordwellPluginAudioProcessorEditor::layOutPanel (juce::Component* panel)
@@ -841,11 +875,19 @@ void ChordwellPluginAudioProcessorEditor::showNotice (const juce::String& text)
     repaint();
 }
 
+void ChordwellPluginAudioProcessorEditor::setUpdateCheck (bool on)
+{
+    if (auto prefs = tuvo::ui::openUiPrefs())
+        prefs->setValue (tuvo::ui::prefs::checkForUpdates, on);
+
+    setButtonText (updateCheckButton, on ? "Update check: on" : "Update check: off");
+}
+
 //==============================================================================
 void ChordwellPluginAudioProcessorEditor::openSetupGuides (std::optional<tuvo::ui::Daw> daw)
 {
     const auto page = processor.getUpdateChecker().getEndpoints().websiteBase + "/pages/setup";
-    const char* anchor = ! daw.has_value() ? "before-you-start" : *daw == tuvo::ui::Daw::abletonLive ? "ableton" : "logic";
+    const auto anchor = daw.has_value() ? tuvo::ui::guideAnchor (*daw) : juce::String ("before-you-start");
 
     if (! tuvo::platform::openInBrowser (page + "#" + anchor))
         showNotice ("Couldn't open your browser. Setup guides: " + page);
@@ -859,7 +901,7 @@ void ChordwellPluginAudioProcessorEditor::openOnboarding()
     if (mappingsPanel != nullptr)
         closeMappingsPanel();
 
-    onboardingPanel = std::make_unique<tuvo::ui::OnboardingPanel> (environment.daw);
+    onboardingPanel = std::make_unique<tuvo::ui::OnboardingPanel> (environment.daw, environment.hostName);
     onboardingPanel->onDone = [this] { closeOnboarding(); };
     onboardingPanel->onOpenGuides = [this] (tuvo::ui::Daw daw) { openSetupGuides (daw); };
     showPanel (*onboardingPanel);
@@ -897,6 +939,10 @@ void ChordwellPluginAudioProcessorEditor::showAudioSettings()
         closeMappingsPanel();
 
     audioMidiPanel = std::make_unique<tuvo::ui::AudioMidiPanel> (*manager);
+    audioMidiPanel->listAppMidiInputs = environment.appMidiInputs;
+    audioMidiPanel->enableAppMidiInput = environment.enableAppMidiInput;
+    audioMidiPanel->rebuildMidiToggles();
+    audioMidiPanel->resized();
     audioMidiPanel->onClose = [this] { closeAudioSettings(); };
     audioMidiPanel->onDeviceStateChanged = [this]
     {

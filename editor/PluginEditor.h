@@ -62,6 +62,9 @@ public:
     /** The Hear-me toggle's colours and the mix label for its state. */
     void syncHearMe();
 
+    /** The update check on or off (remembered for every instance); off, nothing is asked. */
+    void setUpdateCheck (bool on);
+
     /** Opens the setup-guide page in the browser at the workstation's chapter, or at
         "before you start" without one; a notice says so when no browser opens. */
     void openSetupGuides (std::optional<tuvo::ui::Daw> daw);
@@ -172,6 +175,7 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> inputGainAttachment, outputGainAttachment;
     juce::Label versionLabel;
     juce::TextButton updateButton { "Update available" };
+    juce::TextButton updateCheckButton;
     std::unique_ptr<MappingsPanel> mappingsPanel;
     int lastLearnRevision = 0;
     std::unique_ptr<tuvo::ui::ConfirmPrompt> confirmPrompt;

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "FactoryPresets.h"
 #include "SafeXml.h"
 #include "SampleGuards.h"
 
@@ -188,10 +189,7 @@ void ChordwellPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
         status.currentBlockSize = numSamples;
         status.inputLevel.store (buffer.getMagnitude (0, 0, numSamples), std::memory_order_relaxed);
 
-        handleMidi (midiMessages);
-
-        if ((int) shifters.size() >= tuvo::params::numVoices)
-            processVoices (channel, numSamples);
+        processVoicesAndMidi (channel, numSamples, midiMessages);
     }
 
     outputGainSmoothed.setTargetValue (gainOf (params.outputGainValue));
@@ -207,34 +205,59 @@ void ChordwellPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
     takeRecorder.pushBlock (buffer);
 }
 
-void ChordwellPluginAudioProcessor::handleMidi (const juce::MidiBuffer& midiMessages) noexcept
+void ChordwellPluginAudioProcessor::processVoicesAndMidi (float* channel, int numSamples, const juce::MidiBuffer& hostMidi) noexcept
 {
-    for (const auto metadata : midiMessages)
+    const bool voicesReady = (int) shifters.size() >= tuvo::params::numVoices;
+    static const juce::MidiBuffer none;
+    const auto* source = blockMidiSource.load();
+    const auto& ownMidi = source != nullptr ? source->getBlockMidi() : none;
+
+    // The two buffers' events in time order (the host's first at equal positions).
+    auto host = hostMidi.cbegin(), own = ownMidi.cbegin();
+    int done = 0;
+
+    while (host != hostMidi.cend() || own != ownMidi.cend())
     {
-        const auto message = metadata.getMessage();
+        const bool hostFirst = own == ownMidi.cend()
+                               || (host != hostMidi.cend() && (*host).samplePosition <= (*own).samplePosition);
+        const auto event = hostFirst ? *host++ : *own++;
+        const int at = juce::jlimit (done, numSamples, event.samplePosition);
 
-        if (message.isNoteOn (false))
-        {
-            const int channel = message.getChannel();
-            const int velocity = message.getVelocity();
+        // The voices reach the event's sample with what was set before it.
+        if (voicesReady && at > done)
+            processVoices (channel + done, at - done);
+        done = at;
 
-            status.lastMidiCc = -1;
-            status.lastMidiChannel = channel;
-            status.lastMidiValue = velocity;
-            status.midiActivity = true;
+        handleMidiMessage (event.getMessage());
+    }
 
-            const Trigger trigger { Trigger::note, (std::uint8_t) channel, (std::uint8_t) message.getNoteNumber() };
-            const auto result = learnEngine.handleTrigger (trigger, captureCurrentSnapshot());
+    if (voicesReady && done < numSamples)
+        processVoices (channel + done, numSamples - done);
+}
 
-            if (result.learned)
-                status.mappingLearned = true;
-            if (result.recall)
-                applySnapshot (result.snapshot);
-        }
-        else if (message.isController())
-        {
-            handleControlChange (message.getChannel(), message.getControllerNumber(), message.getControllerValue());
-        }
+void ChordwellPluginAudioProcessor::handleMidiMessage (const juce::MidiMessage& message) noexcept
+{
+    if (message.isNoteOn (false))
+    {
+        const int channel = message.getChannel();
+        const int velocity = message.getVelocity();
+
+        status.lastMidiCc = -1;
+        status.lastMidiChannel = channel;
+        status.lastMidiValue = velocity;
+        status.midiActivity = true;
+
+        const Trigger trigger { Trigger::note, (std::uint8_t) channel, (std::uint8_t) message.getNoteNumber() };
+        const auto result = learnEngine.handleTrigger (trigger, captureCurrentSnapshot());
+
+        if (result.learned)
+            status.mappingLearned = true;
+        if (result.recall)
+            applySnapshot (result.snapshot);
+    }
+    else if (message.isController())
+    {
+        handleControlChange (message.getChannel(), message.getControllerNumber(), message.getControllerValue());
     }
 }
 
@@ -397,6 +420,41 @@ void ChordwellPluginAudioProcessor::processVoices (float* channel, int numSample
     // Once the fade has arrived it stays put for the rest of the block.
     for (const float fade = wetFade; i < numSamples; ++i)
         mixSample (i, fade);
+}
+
+//==============================================================================
+int ChordwellPluginAudioProcessor::getNumPrograms()
+{
+    return (int) tuvo::presets::all.size();
+}
+
+const juce::String ChordwellPluginAudioProcessor::getProgramName (int index)
+{
+    return juce::isPositiveAndBelow (index, getNumPrograms()) ? juce::String (tuvo::presets::all[(size_t) index].name)
+                                                                : juce::String();
+}
+
+void ChordwellPluginAudioProcessor::setCurrentProgram (int index)
+{
+    if (! juce::isPositiveAndBelow (index, getNumPrograms()))
+        return;
+
+    currentProgram = index;
+    const auto& preset = tuvo::presets::all[(size_t) index];
+    applySnapshot (preset.voices);
+    params.dryWetParameter->setValueNotifyingHost (params.dryWetParameter->convertTo0to1 (preset.dryWet));
+    params.hearMeParameter->setValueNotifyingHost (preset.hearMe ? 1.0f : 0.0f);
+
+    // A VST3 host chooses the program from inside its parameter callback, where JUCE's
+    // wrapper does not pass the values just set on to the host: they are told again once
+    // that call is over.
+    triggerAsyncUpdate();
+}
+
+void ChordwellPluginAudioProcessor::handleAsyncUpdate()
+{
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 //==============================================================================

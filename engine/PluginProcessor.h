@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlockMidiSource.h"
 #include "DelayLineShifter.h"
 #include "EngineStatus.h"
 #include "Parameters.h"
@@ -22,7 +23,8 @@
     host may create several. A processor created by the standalone app has a stereo
     output and starts at 50 % dry/wet with "Hear me" on.
 */
-class ChordwellPluginAudioProcessor final : public juce::AudioProcessor
+class ChordwellPluginAudioProcessor final : public juce::AudioProcessor,
+                                            private juce::AsyncUpdater
 {
 public:
     /** Builds the parameters and loads the learned mappings from the shared mapping
@@ -57,10 +59,12 @@ public:
     bool isMidiEffect() const override { return false; }
     double getTailLengthSeconds() const override { return 0.0; }
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    /** The factory presets (FactoryPresets.h): choosing one sets the voices and the mix,
+        never the learned chords. Message thread (or the host's state thread). */
+    int getNumPrograms() override;
+    int getCurrentProgram() override { return currentProgram; }
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -100,6 +104,11 @@ public:
         file system"); empty while they can. Message thread. */
     const juce::String& getMappingStoreProblem() const noexcept { return mappingFile.getStoreProblem(); }
 
+    /** Adds MIDI from a source of the app's own (its JACK back end) to every block, at the
+        events' frames; null for none. The source must outlive every block processed with
+        it. Message thread, while blocks may be processed. */
+    void setBlockMidiSource (const tuvo::BlockMidiSource* source) noexcept { blockMidiSource.store (source); }
+
     /** The voices built by the last prepareToPlay: 4, or 0 before it and after release. */
     int getNumVoices() const noexcept { return (int) shifters.size(); }
     /** The size in samples of each voice scratch buffer. */
@@ -120,7 +129,13 @@ private:
     /** The value a parameter has when this processor is created, in its own units. */
     float startValueOf (const juce::String& parameterID) const;
 
-    void handleMidi (const juce::MidiBuffer& midiMessages) noexcept;
+    /** Runs the voices over the block, stopping at each MIDI event (of the host's and of
+        the block MIDI source, in time order) to handle it at its own sample. */
+    void processVoicesAndMidi (float* channel, int numSamples, const juce::MidiBuffer& hostMidi) noexcept;
+    void handleMidiMessage (const juce::MidiMessage& message) noexcept;
+    /** Tells the parameters' listeners (the host) every value again, after a program
+        change made inside the host's own parameter callback. Message thread. */
+    void handleAsyncUpdate() override;
     void handleControlChange (int channel, int controller, int value) noexcept;
     void processVoices (float* channel, int numSamples) noexcept;
     void delayDry (const float* input, float* output, int numSamples) noexcept;
@@ -131,6 +146,8 @@ private:
 
     tuvo::MidiLearnEngine learnEngine;
     tuvo::SharedMappingFile mappingFile;
+    std::atomic<const tuvo::BlockMidiSource*> blockMidiSource { nullptr };
+    int currentProgram = 0;
     tuvo::UpdateChecker updateChecker;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> inputGainSmoothed { 1.0f };

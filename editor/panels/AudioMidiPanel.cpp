@@ -223,32 +223,50 @@ void AudioMidiPanel::rebuildMidiToggles()
     while (! midiToggles.isEmpty())
         midiToggles.removeLast();
 
-    for (const auto& device : devices)
+    const auto addToggle = [this] (const juce::String& name, const juce::String& identifier, bool enabled,
+                                   std::function<void (bool)> enable)
     {
-        auto* toggle = midiToggles.add (new juce::ToggleButton (device.name));
+        auto* toggle = midiToggles.add (new juce::ToggleButton (name));
         // An enabled input shows its name with "ON", not the voices' "MUTED".
-        toggle->getProperties().set ("tuvoOnText", juce::String::fromUTF8 ("ON \xc2\xb7 ") + device.name.toUpperCase());
-        toggle->setToggleState (deviceManager.isMidiInputDeviceEnabled (device.identifier), juce::dontSendNotification);
-        toggle->onClick = [this, toggle, identifier = device.identifier]
+        toggle->getProperties().set ("tuvoOnText", juce::String::fromUTF8 ("ON \xc2\xb7 ") + name.toUpperCase());
+        toggle->setToggleState (enabled, juce::dontSendNotification);
+        toggle->onClick = [this, toggle, enable = std::move (enable)]
         {
-            deviceManager.setMidiInputDeviceEnabled (identifier, toggle->getToggleState());
+            enable (toggle->getToggleState());
             if (onDeviceStateChanged)
                 onDeviceStateChanged();
         };
         midiListContent.addAndMakeVisible (toggle);
-        knownMidiIds.add (device.identifier);
-    }
+        knownMidiIds.add (identifier);
+    };
+
+    for (const auto& device : devices)
+        addToggle (device.name, device.identifier, deviceManager.isMidiInputDeviceEnabled (device.identifier),
+                   [this, identifier = device.identifier] (bool on) { deviceManager.setMidiInputDeviceEnabled (identifier, on); });
+
+    if (listAppMidiInputs)
+        for (const auto& input : listAppMidiInputs())
+            addToggle (input.name, input.identifier, input.enabled, [this, identifier = input.identifier] (bool on)
+            {
+                if (enableAppMidiInput)
+                    enableAppMidiInput (identifier, on);
+            });
+}
+
+juce::StringArray AudioMidiPanel::currentMidiIds()
+{
+    juce::StringArray ids;
+    for (const auto& device : listMidiInputs())
+        ids.add (device.identifier);
+    if (listAppMidiInputs)
+        for (const auto& input : listAppMidiInputs())
+            ids.add (input.identifier);
+    return ids;
 }
 
 void AudioMidiPanel::timerCallback()
 {
-    const auto devices = listMidiInputs();
-    bool changed = devices.size() != knownMidiIds.size();
-
-    for (int i = 0; ! changed && i < devices.size(); ++i)
-        changed = devices[i].identifier != knownMidiIds[i];
-
-    if (changed)
+    if (currentMidiIds() != knownMidiIds)
     {
         rebuildMidiToggles();
         resized();

@@ -3,6 +3,8 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/EditorEnvironment.h"
+
 #include <functional>
 #include <vector>
 
@@ -44,6 +46,10 @@ public:
     std::function<void()> onDeviceStateChanged;
     /** The MIDI inputs there are: JUCE's list unless replaced (tests do). */
     std::function<juce::Array<juce::MidiDeviceInfo>()> listMidiInputs = [] { return juce::MidiInput::getAvailableDevices(); };
+    /** The app's own MIDI inputs (its JACK MIDI port), listed after the system's, and
+        switching one. */
+    std::function<std::vector<AppMidiInput>()> listAppMidiInputs;
+    std::function<void (const juce::String& identifier, bool enabled)> enableAppMidiInput;
 
     /** Reads the device manager into every control and lays them out. */
     void refresh();
@@ -65,6 +71,8 @@ private:
 
     void timerCallback() override;
     void applyBufferSize();
+    /** Every MIDI input's identifier, the system's then the app's own, in list order. */
+    juce::StringArray currentMidiIds();
 
     juce::AudioDeviceManager& deviceManager;
     juce::ComboBox inputDeviceBox, inputChannelBox, outputDeviceBox, outputChannelBox, bufferSizeBox;

@@ -1,5 +1,6 @@
 #include "OnboardingPanel.h"
 
+#include "HostGuides.h"
 #include "PanelFrame.h"
 #include "app/UiPrefs.h"
 #include "editor/status/StatusText.h"
@@ -40,22 +41,6 @@ int stepHeight (const juce::TextLayout& layout)
 }
 } // namespace
 
-juce::StringArray setupSteps (Daw daw)
-{
-    if (daw == Daw::logicPro)
-        return { "Create a Software Instrument track. In its Instrument slot choose AU MIDI-controlled Effects, then Tuvo, "
-                 "then Chordwell. It is a MIDI-controlled effect, so it lives here rather than in an Audio FX slot.",
-                 "In the plugin window's header, set Side Chain to your mic input only (for example Input 1), not an audio track.",
-                 "Select or record-arm the instrument track so your Tapgrid's MIDI goes to it.",
-                 "Play. The MIDI light goes lime as messages arrive." };
-
-    return { "Put Chordwell on the audio track you want to harmonise (the one with your mic or instrument input).",
-             "Add a MIDI track. Set MIDI From to your Tapgrid or controller, and MIDI To to that audio track. "
-             "In the box below it, pick Chordwell.",
-             "Set the MIDI track's Monitor to In and record-arm it, so the MIDI reaches the plugin.",
-             "Play. The MIDI light goes lime as messages arrive, and the voice cards light up as intervals change." };
-}
-
 std::vector<int> stepPositions (const juce::StringArray& steps, int textWidth)
 {
     std::vector<int> tops;
@@ -79,22 +64,28 @@ int stepsBottom (const juce::StringArray& steps, int textWidth)
 }
 
 //==============================================================================
-OnboardingPanel::OnboardingPanel (std::optional<Daw> detectedHost)
+OnboardingPanel::OnboardingPanel (std::optional<Daw> detectedHost, const juce::String& detectedName)
 {
     setOpaque (false);
+    const auto hosts = guidedHosts();
 
     if (detectedHost.has_value())
     {
         daw = *detectedHost;
-        dawHint = juce::String ("Detected: ") + (daw == Daw::logicPro ? "Logic Pro" : "Ableton Live");
+        dawHint = "Detected: " + (detectedName.isNotEmpty() ? detectedName : hostName (daw));
     }
     else
     {
+        // The one picked last, if it is one of this platform's; else the first (macOS)
+        // or the generic guide.
+        daw = hosts.contains (Daw::anyHost) ? Daw::anyHost : hosts.getFirst();
         if (auto prefs = openUiPrefs())
-            daw = prefs->getIntValue (prefs::setupDaw, 0) == 1 ? Daw::logicPro : Daw::abletonLive;
+            if (const auto stored = (Daw) prefs->getIntValue (prefs::setupDaw, (int) daw); hosts.contains (stored))
+                daw = stored;
         dawHint = "Pick your DAW";
     }
 
+   #if JUCE_MAC
     for (auto* button : { &abletonButton, &logicButton })
     {
         button->getProperties().set ("tuvoStyle", 2);
@@ -106,6 +97,19 @@ OnboardingPanel::OnboardingPanel (std::optional<Daw> detectedHost)
     logicButton.setToggleState (daw == Daw::logicPro, juce::dontSendNotification);
     abletonButton.onClick = [this] { selectDaw (Daw::abletonLive); };
     logicButton.onClick = [this] { selectDaw (Daw::logicPro); };
+   #else
+    // More hosts than buttons would hold: a box, in the audio/MIDI panel's colours.
+    for (const auto host : hosts)
+        hostBox.addItem (hostName (host), (int) host + 1);
+    hostBox.setSelectedId ((int) daw + 1, juce::dontSendNotification);
+    hostBox.setColour (juce::ComboBox::backgroundColourId, colour::card);
+    hostBox.setColour (juce::ComboBox::textColourId, colour::text);
+    hostBox.setColour (juce::ComboBox::outlineColourId, colour::border);
+    hostBox.setColour (juce::ComboBox::arrowColourId, colour::lime);
+    hostBox.setColour (juce::ComboBox::focusedOutlineColourId, colour::lime);
+    hostBox.onChange = [this] { selectDaw ((Daw) (hostBox.getSelectedId() - 1)); };
+    addAndMakeVisible (hostBox);
+   #endif
 
     guidesButton.getProperties().set ("tuvoStyle", 0);
     guidesButton.setTooltip ("Open the Tuvo setup guides");
@@ -119,6 +123,9 @@ OnboardingPanel::OnboardingPanel (std::optional<Daw> detectedHost)
 void OnboardingPanel::selectDaw (Daw chosen)
 {
     daw = chosen;
+    abletonButton.setToggleState (daw == Daw::abletonLive, juce::dontSendNotification);
+    logicButton.setToggleState (daw == Daw::logicPro, juce::dontSendNotification);
+    hostBox.setSelectedId ((int) daw + 1, juce::dontSendNotification);
 
     if (auto prefs = openUiPrefs())
         prefs->setValue (prefs::setupDaw, (int) chosen);
@@ -144,6 +151,7 @@ void OnboardingPanel::resized()
     const int w = getWidth();
     abletonButton.setBounds (w - 444, 12, 98, 26);
     logicButton.setBounds (abletonButton.getRight() + 6, 12, 98, 26);
+    hostBox.setBounds (w - 444, 12, 202, 26);
     doneButton.setBounds (w - 96, 12, 80, 26);
     guidesButton.setBounds (w - 226, 12, 122, 26);
 }

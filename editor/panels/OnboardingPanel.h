@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostGuides.h"
 #include "editor/status/StatusSnapshot.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,15 +17,17 @@ struct EditorAccess;
 namespace tuvo::ui
 {
 /*  The hosted plug-in's setup guide: four steps that route the player's audio and a
-    MIDI controller to the plug-in in Ableton Live or Logic Pro (the detected host, or
-    the one picked last), a live check of the MIDI, audio and harmony the plug-in gets,
+    MIDI controller to the plug-in in the detected host, or the one picked last (Ableton
+    Live or Logic Pro on macOS; Ardour, Reaper, Bitwig Studio, Carla or any LV2/VST3 host
+    on Linux), a live check of the MIDI, audio and harmony the plug-in gets,
     the setup-guide page, and Done. Message thread.
 */
 class OnboardingPanel final : public juce::Component
 {
 public:
-    /** `detectedHost`: the workstation hosting the plug-in, if it is one of the two. */
-    explicit OnboardingPanel (std::optional<Daw> detectedHost);
+    /** `detectedHost`: the guide of the workstation hosting the plug-in, if it has one,
+        and the host's name to say (its guide's name when empty). */
+    explicit OnboardingPanel (std::optional<Daw> detectedHost, const juce::String& detectedName = {});
 
     /** Run by Done. */
     std::function<void()> onDone;
@@ -45,16 +48,15 @@ private:
     Daw daw = Daw::abletonLive;
     juce::String dawHint;
     StatusSnapshot status;
-    juce::TextButton abletonButton { "Ableton Live" };
+    juce::TextButton abletonButton { "Ableton Live" }; // the two hosts on macOS
     juce::TextButton logicButton { "Logic Pro" };
+    juce::ComboBox hostBox;                             // the hosts elsewhere
     juce::TextButton guidesButton { "Setup guides" };
     juce::TextButton doneButton { "Done" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OnboardingPanel)
 };
 
-/** The four setup steps for a workstation. */
-juce::StringArray setupSteps (Daw daw);
 
 /** Where each step starts (y) when the steps are laid out from y 64 at a text width:
     each one 10 below the one before, which is as tall as its number's square or its

@@ -31,8 +31,16 @@ UpdateChecker::~UpdateChecker()
     stopThread (-1);
 }
 
+bool UpdateChecker::isBuiltIn() noexcept
+{
+    return CHORDWELL_UPDATE_CHECK != 0;
+}
+
 void UpdateChecker::triggerCheck()
 {
+    if (! isBuiltIn())
+        return;
+
     const auto now = wallClockMs();
 
     {

@@ -23,9 +23,12 @@ public:
     /** Cancels a running request and waits for the thread to end (it is never killed). */
     ~UpdateChecker() override;
 
-    /** Starts a check unless one started less than 24 hours ago or is still running.
-        Message thread (the editor's constructor). */
+    /** Starts a check unless one started less than 24 hours ago or is still running, or
+        the check was left out of this build. Message thread (the editor's constructor). */
     void triggerCheck();
+
+    /** False in a build made without the update check (CHORDWELL_UPDATE_CHECK=OFF). */
+    static bool isBuiltIn() noexcept;
 
     /** True once a check found a newer release; never false again. Any thread. */
     bool isUpdateAvailable() const noexcept { return updateAvailable.load(); }

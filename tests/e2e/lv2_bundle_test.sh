@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The LV2 bundle as a lilv host sees it: found under its URI, mono in, mono out,
 # a MIDI (atom) input and a latency port; its twelve parameters (LV2 patch properties)
-# with their ranges and defaults.
+# with their ranges and defaults; the factory presets; the maker as addresses.
 # Usage: lv2_bundle_test.sh PATH_TO_LV2_FOLDER
 set -euo pipefail
 
@@ -36,4 +36,22 @@ if found != expected:
     sys.exit(1)
 PY
 
-echo "LV2 bundle OK: $symbols; 12 parameters"
+# The factory presets, by name, as lilv lists them.
+presets=$(echo "$info" | awk '/^\tPresets:/ { on = 1; next } on && /^\t +[^ ]/ { sub(/^\t +/, ""); print; next } { on = 0 }')
+expected="Default
+Fifth and octave
+Full major
+Major triad
+Minor triad
+Octave down
+Octave up
+Power chord
+Thirds around"
+[ "$(echo "$presets" | sort)" = "$expected" ] || fail "presets: $presets"
+grep -q '<urn:tuvo:chordwell:preset2>' "$lv2_dir/Chordwell.lv2/manifest.ttl" || fail "no preset URI urn:tuvo:chordwell:preset2"
+
+# The maker: a web address and an e-mail address, not files inside the bundle.
+echo "$info" | grep -q 'Author Email: *mailto:support@tuvo.audio$' || fail "author e-mail: $(echo "$info" | grep 'Author')"
+echo "$info" | grep -q 'Author Homepage: *https://tuvo.audio$' || fail "author homepage: $(echo "$info" | grep 'Author')"
+
+echo "LV2 bundle OK: $symbols; 12 parameters; 9 presets"

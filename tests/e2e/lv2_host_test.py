@@ -5,7 +5,8 @@ The host's HOME holds a shared mapping file that maps note 60 on channel 1 to a 
 triad (voices A and B at +4 and +7). A tone goes in, note 60 is sent, the output is
 recorded. The plug-in recalls the chord on the audio thread whether or not the host
 restored a saved state; what is heard follows Dry/Wet, which a plug-in starts at 0 %
-(the dry sound only), so the chord sounds once a saved state brings the mix up.
+(the dry sound only), so the chord sounds once a saved state brings the mix up, or a
+factory preset typed at jalv's console does.
 
 And with its own window: jalv.gtk3 on a private Xvfb display opens the plug-in's real
 editor embedded in the host's window, on the plug-in path (no Rec button; "Setup"
@@ -78,10 +79,10 @@ class Lv2HostTest(unittest.TestCase):
             stop_process(self.host, 10)
         shutil.rmtree(self.home, ignore_errors=True)
 
-    def run_host(self, state_xml=None):
-        """Starts jalv (with a saved state when given), plays the tone and the note, and
-        returns the recorded output."""
-        arguments = ["jalv", "-i", "-x", "-n", "dut"]
+    def run_host(self, state_xml=None, typed=None):
+        """Starts jalv (with a saved state when given; `typed` at its console prompt when
+        given), plays the tone and the note, and returns the recorded output."""
+        arguments = ["jalv", "-x", "-n", "dut"] + (["-i"] if typed is None else [])
         if state_xml is not None:
             state = os.path.join(self.home, "state")
             write_state(state, state_xml)
@@ -96,12 +97,16 @@ class Lv2HostTest(unittest.TestCase):
             env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
         self.log = os.path.join(self.home, "jalv.log")
         with open(self.log, "wb") as log:
-            self.host = subprocess.Popen(arguments + [URI], env=env, stdin=subprocess.DEVNULL, stdout=log,
-                                         stderr=subprocess.STDOUT)
+            self.host = subprocess.Popen(arguments + [URI], env=env, stdout=log, stderr=subprocess.STDOUT,
+                                         stdin=subprocess.DEVNULL if typed is None else subprocess.PIPE)
         ports = ("dut:audio_in_1", "dut:audio_out_1", "dut:in")
         if not wait_until(lambda: self.host.poll() is None and all(p in self.jack.ports() for p in ports), 20, 0.2):
             with open(self.log, errors="replace") as f:
                 self.fail(f"jalv did not come up (exit code {self.host.poll()}):\n{f.read()[-2000:]}")
+        if typed is not None:
+            self.host.stdin.write((typed + "\n").encode())
+            self.host.stdin.flush()
+            time.sleep(1.0)  # jalv applies it on its own loop
 
         t = np.arange(LENGTH) / RATE
         tone = (0.3 * np.sin(2 * np.pi * TONE * t)).astype("float32")
@@ -149,6 +154,24 @@ class Lv2HostTest(unittest.TestCase):
         self.assertAlmostEqual(steered["third"], 0.3 * 0.7071 / 2, delta=0.02)
         self.assertLess(steered["fifth"], 0.01)
         self.assertAlmostEqual(steered["octave"], 0.3 * 0.7071 / 2, delta=0.02)
+
+    def test_a_factory_preset_chosen_at_the_console_sets_the_voices_and_keeps_the_learned_chords(self):
+        out, _ = self.run_host(typed=f"preset {URI}:preset4")  # "Octave up"
+
+        # Dry/Wet 50 with "Hear me" on: the instrument at full level, the harmony at
+        # sin 45 degrees.
+        before = self.partials(out, 4800, NOTE_AT)
+        self.assertAlmostEqual(before["dry"], 0.3, delta=0.02)
+        self.assertAlmostEqual(before["octave"], 0.3 * 0.7071, delta=0.02)
+        self.assertLess(before["third"], 0.01)
+
+        # Note 60 still recalls the chord learned in the shared file.
+        after = self.partials(out, NOTE_AT + 2 * LATENCY + 2048, CC_AT)
+        self.assertLess(after["octave"], 0.01)
+        self.assertAlmostEqual(after["third"], 0.3 * 0.7071 / 2, delta=0.02)
+        self.assertAlmostEqual(after["fifth"], 0.3 * 0.7071 / 2, delta=0.02)
+        with open(os.path.join(self.home, "config", "Tuvo", "midi_mappings.tuvomap")) as f:
+            self.assertEqual(f.read(), "TUVOMAP v1\nnote 1 60 4 7 0 0 0 0 1 1\n")
 
     def test_a_saved_state_nested_60000_deep_is_ignored(self):
         out, _ = self.run_host("<Parameters>" + "<PARAM>" * 60000 + "</PARAM>" * 60000 + "</Parameters>")

@@ -4,9 +4,12 @@
 Builds the package with CPack in the build folder, reads its control data and file
 list, unpacks it into a temporary root (dpkg -x), and checks that every file is where
 the desktop, LV2 hosts (lv2ls) and VST3 hosts look; that the desktop entry validates;
-that the installed programs run; and that lintian finds no error or warning.
+that the installed programs run; that the README's commands for the installed package
+work as written (console jalv from the unpacked tree, found where lilv looks, with the
+README's preset typed at its prompt, on a private JACK server); and that lintian finds no
+error or warning.
 
-Usage: package_test.py BUILD_FOLDER VERSION
+Usage: package_test.py BUILD_FOLDER VERSION README
 """
 
 import glob
@@ -18,8 +21,12 @@ import sys
 import tempfile
 import unittest
 
+from readme_commands import readme_command, run_console_jalv
+from servers import PrivateJack
+
 BUILD = None
 VERSION = None
+README = None
 URI = "urn:tuvo:chordwell"
 
 
@@ -109,9 +116,33 @@ class DebianPackageTest(unittest.TestCase):
         app = run(self.path("/usr/bin/chordwell"), "--version")
         self.assertEqual(app.returncode, 0)
         self.assertIn(VERSION, app.stdout)
+        usage = run(self.path("/usr/bin/chordwell"), "--help")
+        self.assertEqual(usage.returncode, 0)
+        self.assertTrue(usage.stdout.startswith("Usage: chordwell [--help | --version]"), usage.stdout[:80])
         for page, title in (("chordwell.1.gz", ".TH CHORDWELL 1"), ("chordwell-render.1.gz", ".TH CHORDWELL-RENDER 1")):
             with gzip.open(self.path("/usr/share/man/man1/" + page), "rt") as f:
                 self.assertTrue(f.read().startswith(title), page)
+
+    def test_the_readme_jalv_command_for_the_package_plays_its_preset(self):
+        # Installed, the bundle is in /usr/lib/lv2, where lilv looks; here the unpacked one
+        # is put where lilv looks too (~/.lv2), and the command runs without LV2_PATH.
+        command = readme_command(README, r"^jalv -n ")
+        preset = readme_command(README, r"^preset urn:")
+        home = tempfile.mkdtemp(prefix="chordwell-deb-home-")
+        jack = PrivateJack("chordwell_deb")
+        try:
+            os.makedirs(os.path.join(home, ".lv2"))
+            os.symlink(self.path("/usr/lib/lv2/Chordwell.lv2"), os.path.join(home, ".lv2", "Chordwell.lv2"))
+            env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"), **jack.env())
+            env.pop("LV2_PATH", None)
+            jack.start()
+            heard = run_console_jalv(command, env, home, jack, "Chordwell-jalv", preset)
+            self.assertAlmostEqual(heard["dry"], 0.3, delta=0.03, msg=heard)
+            self.assertGreater(heard["third"], 0.03, heard)
+            self.assertGreater(heard["fifth"], 0.03, heard)
+        finally:
+            jack.stop()
+            shutil.rmtree(home, ignore_errors=True)
 
     def test_make_install_honours_destdir_and_prefix(self):
         staging = tempfile.mkdtemp(prefix="chordwell-install-")
@@ -134,5 +165,5 @@ class DebianPackageTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BUILD, VERSION = sys.argv[1], sys.argv[2]
+    BUILD, VERSION, README = sys.argv[1], sys.argv[2], sys.argv[3]
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -17,6 +17,12 @@ And when the JACK server dies under the app: the audio chip turns red (the devic
 stopped), Rec records nothing, and once a server of the same name is back the app is on
 it again by itself and plays.
 
+And over JACK MIDI: the app's JACK client has the ports it uses and a MIDI input
+(Chordwell:midi_in, no unused in_2); a note sent there recalls the learned chord and CC 11
+moves voice A, both heard at the output; Learn armed in the window learns a chord from
+the port (the mapping file on disk gains it); switched off in the audio/MIDI panel, the
+port's MIDI is ignored and the choice is saved.
+
 And the panels, in a second run:
 
 - the first run's audio/MIDI panel works the JACK device: choosing the second input
@@ -53,6 +59,7 @@ RATE = 48000
 LATENCY = 960
 TONE = 220.0
 THIRD, FIFTH, OCTAVE_DOWN = TONE * 2 ** (4 / 12), TONE * 2 ** (7 / 12), TONE / 2
+NOTE_AT, CC_AT = RATE // 2, 3 * RATE // 2  # when the JACK MIDI test sends its note and CC
 
 # Centres of the controls, in the editor's coordinates (720 x 546).
 SETUP_BUTTON = (596 + 52, 84 + 25)
@@ -60,12 +67,16 @@ KEYS_BUTTON = (442 + 28, 401 + 13)
 REC_BUTTON = (476 + 48, 24 + 13)
 MUTE_C = (366 + 44 + 36, 336 + 12)
 MAPS_BUTTON = (578 + 26, 401 + 13)
+LEARN_BUTTON = (504 + 34, 401 + 13)
 AUDIO_CHIP_MARKER = (212 + 16, 84 + 25)  # the AUDIO ENGINE chip's dot
 RESET_BUTTON = (636 + 29, 401 + 13)
 PANEL = (20, 148)  # the panels' top-left corner
 AUDIO_DONE = (PANEL[0] + 584 + 40, PANEL[1] + 14 + 14)
 INPUT_CHANNEL_BOX = (PANEL[0] + 108 + 152, PANEL[1] + 90 + 14)
 ROWS = (PANEL[0] + 14 + 300, PANEL[1] + 54 + 80)  # inside the list of rows
+# The first MIDI input's switch in the audio/MIDI panel (no ALSA inputs exist here: the
+# app's JACK port is the first).
+JACK_MIDI_SWITCH = (PANEL[0] + 452 + 102, PANEL[1] + 84 + 12)
 # Scrolled to the end, the last of nine rows (36 apart, in a list 174 high) starts 138
 # below the list's top; its X is 606 from the row's left, 5 from its top, 26 x 22.
 LAST_ROW_DELETE = (PANEL[0] + 14 + 606 + 13, PANEL[1] + 54 + 138 + 5 + 11)
@@ -272,6 +283,65 @@ class PlayerTest(DisplayAndJackTestCase):
         self.assert_heard(self.partials(self.record()), {"third": True, "fifth": True})
         self.assert_shows(AUDIO_CHIP_MARKER, LIME, "the running engine is not shown again")
         self.screenshot("jack-back")
+
+    def test_jack_midi_recalls_steers_learns_and_can_be_switched_off(self):
+        self.find_window()
+        mapping_file = os.path.join(self.home, "config", "Tuvo", "midi_mappings.tuvomap")
+        ports = sorted(p for p in self.jack.ports() if p.startswith("Chordwell:"))
+        self.assertEqual(ports, ["Chordwell:in_1", "Chordwell:midi_in", "Chordwell:out_1", "Chordwell:out_2"])
+        self.click(SETUP_BUTTON)  # "Back" closes the first-run panel
+
+        def heard(out, start, end):
+            segment = out[start:end]
+            return {name: tone_amplitude(segment, TONE * 2 ** (semitones / 12), RATE)
+                    for name, semitones in (("third", 4), ("fifth", 7), ("octave", 12))}
+
+        def play(events, seconds):
+            n = int(seconds * RATE)
+            tone = (0.4 * np.sin(2 * np.pi * TONE * np.arange(n) / RATE)).astype("float32")
+            out, = play_and_record(self.jack.env(), tone, ["Chordwell:in_1"], ["Chordwell:midi_in"],
+                                   ["Chordwell:out_1"], events)
+            return out
+
+        # Note 60 recalls the learned triad; CC 11 = 76 then moves voice A to the octave.
+        out = play([(NOTE_AT, bytes([0x90, 60, 100])), (CC_AT, bytes([0xB0, 11, 76]))], 2.5)
+        self.screenshot("jack-midi-steered")
+        before = heard(out, LATENCY + 2400, NOTE_AT)
+        chord = heard(out, NOTE_AT + LATENCY + 4800, CC_AT)
+        moved = heard(out, CC_AT + LATENCY + 4800, len(out))
+        self.assertTrue(all(v < 0.005 for v in before.values()), f"harmony before the note: {before}")
+        self.assertGreater(chord["third"], 0.02, chord)
+        self.assertGreater(chord["fifth"], 0.02, chord)
+        self.assertLess(chord["octave"], 0.005, chord)
+        self.assertLess(moved["third"], 0.005, moved)
+        self.assertGreater(moved["octave"], 0.02, moved)
+        self.assertGreater(moved["fifth"], 0.02, moved)
+
+        # Learn, armed in the window, takes the next note from the port: note 70 recalls
+        # the voices as they are now (A an octave up, B a fifth, C and D muted).
+        self.click(LEARN_BUTTON)
+        play([(100, bytes([0x90, 70, 90]))], 0.3)
+        learned = "note 1 70 12 7 -12 0 0 0 1 1\n"
+        self.assertTrue(wait_until(lambda: learned in read_text(mapping_file), 5),
+                        f"the mapping file holds: {read_text(mapping_file)!r}")
+        self.screenshot("jack-midi-learned")
+
+        # Switched off in the audio/MIDI panel, the port's CC 11 moves nothing.
+        self.click(SETUP_BUTTON)
+        self.assert_shows(PANEL_PROBE, BG_RAISED, "Audio & MIDI did not open")
+        self.click(JACK_MIDI_SWITCH)
+        self.screenshot("panel-audio-midi-jack-midi-off")
+        self.click(AUDIO_DONE)
+        out = play([(100, bytes([0xB0, 11, 68]))], 1.5)
+        still = heard(out, LATENCY + 4800, len(out))
+        self.assertGreater(still["octave"], 0.02, f"voice A moved: {still}")
+        self.assertLess(still["third"], 0.005, f"voice A moved: {still}")
+
+        self.display.close_window(self.window)
+        self.assertEqual(self.app.wait(30), 0)
+        settings = ET.parse(os.path.join(self.home, "config", "Chordwell", "Chordwell.settings")).getroot()
+        switch = next((v.get("val") for v in settings.iter("VALUE") if v.get("name") == "jackMidiInput"), None)
+        self.assertEqual(switch, "0", "the switch is remembered")
 
     def test_panels_first_run_settings_then_maps_delete_back_and_escape(self):
         self.find_window()

@@ -298,7 +298,9 @@ class StandaloneAppTest(DisplayAndJackTestCase):
     def test_help_version_and_no_display_are_answered_on_the_terminal(self):
         code, out, err = self.run_to_end(["--help"])
         self.assertEqual(code, 0, err)
-        self.assertIn("Usage: Chordwell", out)
+        # The usage names the program as it was started ("chordwell" when installed).
+        self.assertTrue(out.startswith("Usage: " + os.path.basename(APP) + " [--help | --version]"), out)
+        self.assertIn("Chordwell:midi_in", out)
         self.assertIn("CC 11, 12, 13 and 14", out)
 
         code, out, err = self.run_to_end(["--version"])

@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 
+#include "app/jack/JackAudio.h"
 #include "editor/panels/AudioMidiPanel.h"
 #include "editor/theme/Theme.h"
 #include "tests/support/PrivateJackServer.h"
@@ -62,7 +63,8 @@ TEST (AudioMidiPanel, ShowsAndChangesARealJackDevice)
     ASSERT_TRUE (jack.isRunning()) << "jackd did not start";
 
     juce::AudioDeviceManager manager;
-    ASSERT_EQ (manager.initialise (1, 2, nullptr, false, "JACK", nullptr), "");
+    manager.addAudioDeviceType (std::make_unique<tuvo::jack::JackDeviceType> ("Chordwell"));
+    ASSERT_EQ (manager.initialise (1, 2, nullptr, false, {}, nullptr), "");
     ASSERT_EQ (manager.getCurrentAudioDeviceType(), "JACK");
     ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
 
@@ -234,6 +236,36 @@ TEST (AudioMidiPanel, MidiInputsAreWatchedAndSwitched)
     A::midiToggles (panel)[0]->getProperties().set ("seen", true);
     A::midiTick (panel);
     EXPECT_TRUE (A::midiToggles (panel)[0]->getProperties().contains ("seen")) << "the switches were not rebuilt";
+    plugged.clear();
+    A::midiTick (panel);
+    EXPECT_TRUE (A::midiToggles (panel).isEmpty());
+    EXPECT_TRUE (saysNoMidi());
+
+    // The app's own JACK port, while its device runs: after the system's inputs, on as the
+    // app has it, and switched through the app.
+    std::vector<tuvo::ui::AppMidiInput> own { { "JACK midi_in", "jackMidiInput", true } };
+    juce::StringArray switched;
+    panel.listAppMidiInputs = [&own] { return own; };
+    panel.enableAppMidiInput = [&] (const juce::String& id, bool on)
+    {
+        switched.add (id + (on ? " on" : " off"));
+        own[0].enabled = on;
+    };
+    plugged.add ({ "Keys", "keys-1" });
+    A::midiTick (panel);
+    ASSERT_EQ (A::midiToggles (panel).size(), 2);
+    auto* jackPort = A::midiToggles (panel)[1];
+    EXPECT_EQ (jackPort->getButtonText(), "JACK midi_in");
+    EXPECT_TRUE (jackPort->getToggleState());
+    EXPECT_EQ (tuvo::TuvoLookAndFeel::toggleTextFor (*jackPort), juce::String::fromUTF8 ("ON \xc2\xb7 JACK MIDI_IN"));
+    const int savesBefore = open.f.deviceStateSaves;
+    jackPort->triggerClick();
+    tuvo::test::pumpMessages();
+    EXPECT_EQ (switched, juce::StringArray ("jackMidiInput off"));
+    EXPECT_EQ (open.f.deviceStateSaves, savesBefore + 1);
+
+    // The device stopped (or is not JACK): the port goes from the list.
+    own.clear();
     plugged.clear();
     A::midiTick (panel);
     EXPECT_TRUE (A::midiToggles (panel).isEmpty());

@@ -27,6 +27,7 @@ struct EditorAccess
     static juce::TextButton& keysButton (Editor& e) { return e.keysButton; }
     static juce::TextButton& hearMeButton (Editor& e) { return e.hearMeButton; }
     static juce::TextButton& updateButton (Editor& e) { return e.updateButton; }
+    static juce::TextButton& updateCheckButton (Editor& e) { return e.updateCheckButton; }
     static juce::Label& brandLabel (Editor& e) { return e.brandLabel; }
     static juce::Label& titleLabel (Editor& e) { return e.titleLabel; }
     static juce::Label& subtitleLabel (Editor& e) { return e.subtitleLabel; }
@@ -98,6 +99,7 @@ struct EditorAccess
     static const juce::String& dawHint (tuvo::ui::OnboardingPanel& p) { return p.dawHint; }
     static juce::TextButton& abletonButton (tuvo::ui::OnboardingPanel& p) { return p.abletonButton; }
     static juce::TextButton& logicButton (tuvo::ui::OnboardingPanel& p) { return p.logicButton; }
+    static juce::ComboBox& hostBox (tuvo::ui::OnboardingPanel& p) { return p.hostBox; }
     static juce::TextButton& guidesButton (tuvo::ui::OnboardingPanel& p) { return p.guidesButton; }
     static juce::TextButton& onboardingDoneButton (tuvo::ui::OnboardingPanel& p) { return p.doneButton; }
 };

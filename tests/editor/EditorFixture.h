@@ -21,7 +21,8 @@ struct EditorOptions
     bool firstRun = false;              // else the first-run panel was already shown
     bool typing = false;                // the stored "musicalTyping"
     const char* latestVersion = "1.4.1"; // what the local update service answers
-    std::optional<tuvo::ui::Daw> daw;   // the host, when hosted
+    std::optional<tuvo::ui::Daw> daw;   // the host's setup guide, when hosted
+    juce::String hostName;              // and the host's name
     juce::AudioDeviceManager* deviceManager = nullptr; // standalone: else the fixture's own
 };
 
@@ -42,6 +43,7 @@ inline void storePreferences (const EditorOptions& options)
     prefs->setValue (tuvo::ui::prefs::onboardingDone, ! options.firstRun);
     prefs->setValue (tuvo::ui::prefs::musicalTyping, options.typing);
     prefs->removeValue (tuvo::ui::prefs::lastUpdateCheck); // every editor under test asks
+    prefs->removeValue (tuvo::ui::prefs::checkForUpdates);
 }
 
 /** A prepared processor and its editor, built as the standalone app (the default) or a
@@ -62,6 +64,7 @@ struct EditorFixture
         tuvo::ui::EditorEnvironment environment;
         environment.standalone = options.standalone;
         environment.daw = options.daw;
+        environment.hostName = options.hostName;
         if (options.standalone)
         {
             if (options.deviceManager == nullptr)

@@ -130,7 +130,7 @@ TEST (EditorFrame, PluginPathHasNoRecButtonAndASetupButton)
     auto& setup = A::setupButton (e);
     EXPECT_EQ (setup.getButtonText(), "Setup");
     EXPECT_EQ (setup.getBounds(), R (628, 84, 72, 50));
-    EXPECT_TRUE (setup.getTooltip().contains ("Ableton Live and Logic Pro"));
+    EXPECT_TRUE (setup.getTooltip().contains ("Ardour, Reaper, Bitwig Studio, Carla or any LV2/VST3 host"));
 
     // A plug-in starts at Dry/Wet 0 with "Hear me" off.
     EXPECT_EQ (A::dryWetLabel (e).getText(), "DRY / WET");
@@ -292,7 +292,7 @@ TEST (EditorFrame, SetupGuidesOpenTheChapterOfTheHostOrSayWhereTheyAre)
         std::optional<tuvo::ui::Daw> daw;
         const char* anchor;
     } cases[] = { { true, std::nullopt, "before-you-start" }, { false, std::nullopt, "before-you-start" },
-                  { false, tuvo::ui::Daw::abletonLive, "ableton" }, { false, tuvo::ui::Daw::logicPro, "logic" } };
+                  { false, tuvo::ui::Daw::ardour, "ardour" }, { false, tuvo::ui::Daw::anyHost, "any-host" } };
 
     for (const auto& c : cases)
     {
@@ -323,6 +323,38 @@ TEST (EditorFrame, SetupGuidesOpenTheChapterOfTheHostOrSayWhereTheyAre)
     A::updateButton (f.ed()).onClick();
     f.tick();
     EXPECT_EQ (A::statusLabel (f.ed()).getText(), "Couldn't open your browser. Download: " + checker.getDownloadUrl());
+}
+
+TEST (EditorFrame, TheUpdateCheckCanBeSwitchedOffForEveryInstance)
+{
+    tuvo::test::EditorOptions newer;
+    newer.latestVersion = "1.6.0";
+    {
+        EditorFixture f (newer);
+        auto& toggle = A::updateCheckButton (f.ed());
+        EXPECT_EQ (toggle.getButtonText(), "Update check: on");
+        EXPECT_EQ (tuvo::TuvoLookAndFeel::styleOf (toggle), 2);
+        EXPECT_EQ (toggle.getBounds(), R (344, 514, 136, 22));
+
+        toggle.onClick();
+        EXPECT_EQ (toggle.getButtonText(), "Update check: off");
+        EXPECT_FALSE (tuvo::ui::openUiPrefs()->getBoolValue (tuvo::ui::prefs::checkForUpdates, true));
+    }
+
+    // Switched off, a window that opens asks nothing (the fixture only forgets the day's
+    // check; the switch stays as the player left it).
+    tuvo::test::ProcessorHarness other (48000.0, 128, {}, {}, { "http://127.0.0.1:9", "https://store.example/", "1.4.1", {} });
+    tuvo::ui::EditorEnvironment hosted;
+    ChordwellPluginAudioProcessorEditor editor (other.processor, hosted);
+    EXPECT_FALSE (other.processor.getUpdateChecker().isChecking());
+    EXPECT_EQ (A::updateCheckButton (editor).getButtonText(), "Update check: off");
+
+    // Switched on again, the check it was spared runs at once.
+    tuvo::ui::openUiPrefs()->removeValue (tuvo::ui::prefs::lastUpdateCheck);
+    A::updateCheckButton (editor).onClick();
+    EXPECT_EQ (A::updateCheckButton (editor).getButtonText(), "Update check: on");
+    EXPECT_TRUE (tuvo::ui::openUiPrefs()->getBoolValue (tuvo::ui::prefs::checkForUpdates, false));
+    EXPECT_TRUE (tuvo::ui::openUiPrefs()->containsKey (tuvo::ui::prefs::lastUpdateCheck)) << "the day's check was taken";
 }
 
 TEST (EditorFrame, FirstRunOpensThePanelOnce)

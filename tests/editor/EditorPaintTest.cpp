@@ -104,7 +104,7 @@ TEST (EditorPaint, EachPanel)
     // The setup guide in a host, MIDI arriving and a voice live.
     {
         auto options = tuvo::test::optionsFor (false);
-        options.daw = tuvo::ui::Daw::logicPro;
+        options.daw = tuvo::ui::Daw::ardour;
         EditorFixture f (options);
         f.harness.set (tuvo::params::intervals[0], 4.0f);
         f.harness.set (tuvo::params::mutes[0], 0.0f);

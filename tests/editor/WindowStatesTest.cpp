@@ -74,7 +74,14 @@ const std::vector<Scene>& scenes()
               playAChord (f);
               A::recButton (f.ed()).onClick();
           } },
-        { "update-available", true, [] (EditorFixture& f) { A::updateButton (f.ed()).setVisible (true); } },
+        { "update-available", true, [] (EditorFixture& f)
+          {
+              // The local update service answers a newer version (see optionsOf).
+              auto& checker = f.processor().getUpdateChecker();
+              for (int i = 0; i < 1500 && ! checker.isUpdateAvailable(); ++i)
+                  juce::Thread::sleep (10);
+              ASSERT_TRUE (checker.isUpdateAvailable());
+          } },
         { "mappings-empty", true, openMaps },
         { "mappings-full-scrolled", true, [] (EditorFixture& f)
           {
@@ -143,7 +150,9 @@ EditorOptions optionsOf (const Scene& scene)
 {
     auto options = tuvo::test::optionsFor (scene.standalone);
     if (! scene.standalone)
-        options.daw = tuvo::ui::Daw::logicPro;
+        options.daw = tuvo::ui::Daw::ardour;
+    if (juce::String (scene.name) == "update-available")
+        options.latestVersion = "1.6.0";
     return options;
 }
 

@@ -125,6 +125,50 @@ TEST (BlockProcessing, ControlChange12Value71BringsInAFifthAboveAfterTheLatency)
     EXPECT_LT (test::toneAmplitude (output, 24000, 48000, frequency * std::pow (2.0, 4.0 / 12.0), rate), 0.01);
 }
 
+TEST (BlockProcessing, MidiFromTheAppsOwnPortTakesEffectAtItsFrame)
+{
+    // The app's JACK MIDI port hands each block's events to the processor at their frames.
+    struct OneBlockSource final : BlockMidiSource
+    {
+        const juce::MidiBuffer& getBlockMidi() const noexcept override { return blocksSeen++ == block ? midi : none; }
+
+        int block = 0;
+        juce::MidiBuffer midi, none;
+        mutable int blocksSeen = 0;
+    };
+
+    constexpr int blockSize = 256, eventBlock = 3, eventFrame = 100;
+    ProcessorHarness h (rate, blockSize);
+    h.set ("HEAR_ME", 0.0f);
+    h.set ("DRYWET", 100.0f);
+    h.set ("INTERVAL_A", 7.0f);
+    h.set ("MUTE_A", 0.0f);
+
+    OneBlockSource source;
+    source.block = eventBlock;
+    source.midi.addEvent (MidiMessage::controllerEvent (1, 11, 76), eventFrame); // voice A to +12
+    h.processor.setBlockMidiSource (&source);
+    const auto input = test::sine (220.0, rate, blockSize * 8, 0.25f);
+    const auto output = h.run (input);
+    h.processor.setBlockMidiSource (nullptr);
+
+    EXPECT_EQ (h.get ("INTERVAL_A"), 12.0f);
+
+    // The voice alone is heard: exactly a shifter whose interval changes at that frame,
+    // not at the start of its block.
+    const int at = eventBlock * blockSize + eventFrame;
+    const auto expected = shiftedBy (input, 7, at, 12);
+    const auto atBlockStart = shiftedBy (input, 7, eventBlock * blockSize, 12);
+    float worst = 0.0f, fromBlockStart = 0.0f;
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        worst = std::max (worst, std::abs (output[i] - expected[i]));
+        fromBlockStart = std::max (fromBlockStart, std::abs (output[i] - atBlockStart[i]));
+    }
+    EXPECT_LT (worst, 1.0e-5f);
+    EXPECT_GT (fromBlockStart, 1.0e-3f) << "the change would sound different at the block's start";
+}
+
 TEST (BlockProcessing, ControlChangeValuesMapToIntervalsOnAnyChannel)
 {
     struct Case { int value; float interval; };

@@ -1,5 +1,6 @@
 #include "engine/PluginProcessor.h"
 #include "tests/support/ProcessorFixtures.h"
+#include "tests/support/ProcessorHarness.h"
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -99,9 +100,56 @@ TEST (PluginProcessor, FixedAnswersToTheHost)
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_TRUE (processor.hasEditor());
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
-    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getNumPrograms(), 9);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getProgramName (0), "");
+    EXPECT_EQ (processor.getProgramName (0), "Default");
+    EXPECT_EQ (processor.getProgramName (9), "");
+}
+
+TEST (PluginProcessor, FactoryPresetsSetTheVoicesAndTheMixButNeverTheLearnedChords)
+{
+    test::ScopedWrapperType asPlugin (juce::AudioProcessor::wrapperType_VST3);
+    test::ProcessorHarness h;
+    h.sendMidi ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) }); // nothing learned yet
+    h.processor.getLearnEngine().setArmed (true);
+    h.sendMidi ({ juce::MidiMessage::noteOn (1, 61, (juce::uint8) 100) });
+    const auto learned = h.processor.getLearnEngine().serialize();
+    ASSERT_NE (learned.find ("note 1 61"), std::string::npos) << learned;
+
+    struct Case
+    {
+        int program;
+        const char* name;
+        std::array<float, 4> intervals, mutes;
+        float dryWet, hearMe;
+    };
+    const Case cases[] = {
+        { 1, "Major triad", { 4, 7, 0, 0 }, { 0, 0, 1, 1 }, 50, 1 },
+        { 5, "Fifth and octave", { 7, 12, 0, 0 }, { 0, 0, 1, 1 }, 50, 1 },
+        { 8, "Full major", { 4, 7, 12, -12 }, { 0, 0, 0, 0 }, 50, 1 },
+        { 0, "Default", { 0, 0, 0, 0 }, { 1, 1, 1, 1 }, 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        h.processor.setCurrentProgram (c.program);
+        EXPECT_EQ (h.processor.getCurrentProgram(), c.program);
+        EXPECT_EQ (h.processor.getProgramName (c.program), c.name);
+        for (int v = 0; v < 4; ++v)
+        {
+            EXPECT_EQ (h.get (tuvo::params::intervals[(size_t) v]), c.intervals[(size_t) v]) << c.name << " voice " << v;
+            EXPECT_EQ (h.get (tuvo::params::mutes[(size_t) v]), c.mutes[(size_t) v]) << c.name << " voice " << v;
+        }
+        EXPECT_EQ (h.get ("DRYWET"), c.dryWet) << c.name;
+        EXPECT_EQ (h.get ("HEAR_ME"), c.hearMe) << c.name;
+        EXPECT_EQ (h.processor.getLearnEngine().serialize(), learned) << c.name;
+    }
+
+    // An index out of range changes nothing.
+    h.processor.setCurrentProgram (1);
+    h.processor.setCurrentProgram (9);
+    h.processor.setCurrentProgram (-1);
+    EXPECT_EQ (h.processor.getCurrentProgram(), 1);
+    EXPECT_EQ (h.get ("INTERVAL_A"), 4.0f);
 }
 
 TEST (PluginProcessor, BusLayouts)

@@ -1,6 +1,6 @@
 #include "PrivateJackServer.h"
 
-#include <juce_audio_devices/juce_audio_devices.h>
+#include <jack/jack.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -20,12 +20,16 @@ int serversStarted = 0;
 /** Whether a JACK client can reach the server and sees its system ports. */
 bool serverAnswers()
 {
-    std::unique_ptr<juce::AudioIODeviceType> jack (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
-    if (jack == nullptr)
+    jack_status_t status {};
+    auto* client = jack_client_open ("chordwell-test-probe", JackNoStartServer, &status);
+    if (client == nullptr)
         return false;
 
-    jack->scanForDevices();
-    return jack->getDeviceNames (false).contains ("system");
+    const char** ports = jack_get_ports (client, "^system:", nullptr, 0);
+    const bool found = ports != nullptr && ports[0] != nullptr;
+    jack_free (ports);
+    jack_client_close (client);
+    return found;
 }
 } // namespace
 

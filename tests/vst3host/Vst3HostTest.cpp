@@ -205,6 +205,39 @@ TEST (Vst3Host, ASavedStateBringsBackItsLearnedChord)
     expectChord (playToneWithNote (*restored), "restored from the saved state");
     restored->releaseResources();
 }
+TEST (Vst3Host, TheFactoryPresetsAreItsProgramsAndLeaveTheLearnedChordsAlone)
+{
+    TemporaryHome home;
+    home.learnChordOnNote60();
+
+    juce::VST3PluginFormat format;
+    juce::PluginDescription description;
+    auto plugin = load (format, description);
+    ASSERT_NE (plugin, nullptr);
+
+    juce::StringArray names;
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        names.add (plugin->getProgramName (i));
+    EXPECT_EQ (names, juce::StringArray ({ "Default", "Major triad", "Minor triad", "Octave up", "Octave down",
+                                           "Fifth and octave", "Thirds around", "Power chord", "Full major" }));
+
+    // "Octave up": voice A alone an octave up, at Dry/Wet 50 with "Hear me" on.
+    plugin->prepareToPlay (sampleRate, blockSize);
+    plugin->setCurrentProgram (3);
+    runMessageLoop (100);
+    EXPECT_EQ (plugin->getCurrentProgram(), 3);
+    EXPECT_NEAR (parameterNamed (*plugin, "Dry/Wet")->getValue(), 0.5f, 1.0e-4f);
+    EXPECT_EQ (parameterNamed (*plugin, "Hear My Instrument")->getValue(), 1.0f);
+    EXPECT_EQ (parameterNamed (*plugin, "Mute Voice A")->getValue(), 0.0f);
+    EXPECT_EQ (parameterNamed (*plugin, "Mute Voice B")->getValue(), 1.0f);
+    EXPECT_NEAR (parameterNamed (*plugin, "Voice A Interval")->getValue(), (12.0f + 24.0f) / 48.0f, 1.0e-4f);
+
+    // The learned chord still answers its note.
+    expectChord (playToneWithNote (*plugin), "after choosing a preset");
+    EXPECT_EQ (home.mappingFile().loadFileAsString(), "TUVOMAP v1\nnote 1 60 4 7 0 0 0 0 1 1\n");
+    plugin->releaseResources();
+}
+
 TEST (Vst3Host, InstancesComeAndGoWithTheirEditorsAsInASession)
 {
     // A host session: several instances at once, editors opened and closed, playing,
