@@ -17,7 +17,7 @@ juce::StringArray portsOf (const JackLibrary& jack, jack_client_t* c, const juce
     {
         for (int i = 0; ports[i] != nullptr; ++i)
         {
-            const juce::String full (juce::CharPointer_UTF8 (ports[i]));
+            const auto full = juce::String (juce::CharPointer_UTF8 (ports[i]));
             if (full.upToFirstOccurrenceOf (":", false, false) == client)
                 names.add (full.fromFirstOccurrenceOf (":", false, false));
         }

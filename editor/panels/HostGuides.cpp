@@ -116,17 +116,22 @@ DetectedHost detectHost (juce::PluginHostType::HostType hostType, const juce::St
     juce::ignoreUnused (hostPath);
     return {};
    #else
-    switch (hostType)
+    const struct
     {
-        case H::Ardour:           return { Daw::ardour, "Ardour" };
-        case H::Reaper:           return { Daw::reaper, "Reaper" };
-        case H::BitwigStudio:     return { Daw::bitwig, "Bitwig Studio" };
-        case H::Renoise:          return { Daw::anyHost, "Renoise" };
-        case H::Tracktion3:
-        case H::TracktionGeneric:
-        case H::TracktionWaveform: return { Daw::anyHost, "Tracktion Waveform" };
-        default: break;
-    }
+        H::HostType type;
+        Daw daw;
+        const char* name;
+    } named[] = { { H::Ardour, Daw::ardour, "Ardour" },
+                  { H::Reaper, Daw::reaper, "Reaper" },
+                  { H::BitwigStudio, Daw::bitwig, "Bitwig Studio" },
+                  { H::Renoise, Daw::anyHost, "Renoise" },
+                  { H::Tracktion3, Daw::anyHost, "Tracktion Waveform" },
+                  { H::TracktionGeneric, Daw::anyHost, "Tracktion Waveform" },
+                  { H::TracktionWaveform, Daw::anyHost, "Tracktion Waveform" } };
+
+    for (const auto& host : named)
+        if (host.type == hostType)
+            return { host.daw, host.name };
 
     // Hosts JUCE does not name tell themselves by their program's name.
     const auto program = juce::File (hostPath).getFileName().toLowerCase();

@@ -13,8 +13,9 @@
 
 namespace
 {
-/** A JACK client of the test's own that sends one MIDI message at a frame of the cycle
-    the test asks for, and notes which cycle that was (JACK's frame time at its start). */
+/** A JACK client of the test's own that sends one MIDI message at a frame of a cycle
+    and, with it, an impulse at the same frame on an audio port: where the impulse
+    arrives tells the cycle (and frame) the message was sent in. */
 class MidiSender
 {
 public:
@@ -24,7 +25,8 @@ public:
         client = jack_client_open ("midi-sender", JackNoStartServer, &status);
         if (client == nullptr)
             return;
-        port = jack_port_register (client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        midiPort = jack_port_register (client, "midi", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        audioPort = jack_port_register (client, "audio", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         jack_set_process_callback (client, process, this);
         jack_activate (client);
     }
@@ -35,69 +37,77 @@ public:
             jack_client_close (client);
     }
 
-    bool connectTo (const char* destination) { return client != nullptr && jack_connect (client, jack_port_name (port), destination) == 0; }
+    bool connectTo (const char* midiDestination, const char* audioDestination)
+    {
+        return client != nullptr && jack_connect (client, jack_port_name (midiPort), midiDestination) == 0
+               && jack_connect (client, jack_port_name (audioPort), audioDestination) == 0;
+    }
 
-    /** Sends the bytes at the frame of the next cycle. */
+    /** Sends the bytes, and the impulse, at the frame of the next cycle. */
     void send (std::vector<std::uint8_t> bytes, std::uint32_t frame)
     {
         message = std::move (bytes);
         at = frame;
-        sentInCycle.store (0);
+        sent.store (false);
         pending.store (true);
     }
 
-    jack_nframes_t cycleSentIn() const { return sentInCycle.load(); }
-    jack_client_t* handle() const { return client; }
+    bool hasSent() const { return sent.load(); }
 
 private:
     static int process (jack_nframes_t frames, void* self)
     {
         auto& sender = *static_cast<MidiSender*> (self);
-        auto* buffer = jack_port_get_buffer (sender.port, frames);
-        jack_midi_clear_buffer (buffer);
+        auto* midi = jack_port_get_buffer (sender.midiPort, frames);
+        auto* audio = static_cast<float*> (jack_port_get_buffer (sender.audioPort, frames));
+        jack_midi_clear_buffer (midi);
+        std::fill (audio, audio + frames, 0.0f);
 
         if (sender.pending.exchange (false))
         {
-            jack_midi_event_write (buffer, sender.at, sender.message.data(), sender.message.size());
-            sender.sentInCycle.store (jack_last_frame_time (sender.client));
+            jack_midi_event_write (midi, sender.at, sender.message.data(), sender.message.size());
+            audio[sender.at] = 1.0f;
+            sender.sent.store (true);
         }
         return 0;
     }
 
     jack_client_t* client = nullptr;
-    jack_port_t* port = nullptr;
+    jack_port_t* midiPort = nullptr;
+    jack_port_t* audioPort = nullptr;
     std::vector<std::uint8_t> message;
     std::uint32_t at = 0;
-    std::atomic<bool> pending { false };
-    std::atomic<jack_nframes_t> sentInCycle { 0 };
+    std::atomic<bool> pending { false }, sent { false };
 };
 
-/** Records the block MIDI the device offers in each of its callbacks, with the cycle. */
+/** Records, per callback, the block MIDI the device offers and where an impulse is in
+    the input. */
 struct MidiRecorder final : juce::AudioIODeviceCallback
 {
     struct Seen
     {
         int position;
         std::vector<std::uint8_t> bytes;
-        jack_nframes_t cycle;
+        int callback;
     };
 
-    MidiRecorder (const tuvo::BlockMidiSource& source, jack_client_t* clock) : midi (source), clockClient (clock) {}
+    explicit MidiRecorder (const tuvo::BlockMidiSource& source) : midi (source) {}
 
-    void audioDeviceIOCallbackWithContext (const float* const*, int numIns, float* const* outs, int numOuts, int numSamples,
+    void audioDeviceIOCallbackWithContext (const float* const* ins, int numIns, float* const* outs, int numOuts, int numSamples,
                                            const juce::AudioIODeviceCallbackContext&) override
     {
         inputs = numIns;
+        const int now = callbacks.load();
         for (int c = 0; c < numOuts; ++c)
             juce::FloatVectorOperations::fill (outs[c], 0.25f, numSamples);
 
+        const std::scoped_lock lock (seenLock); // the test's own bookkeeping, not the app's
         for (const auto event : midi.getBlockMidi())
-        {
-            const std::scoped_lock lock (seenLock); // the test's own bookkeeping, not the app's
-            seen.push_back ({ event.samplePosition, { event.data, event.data + event.numBytes },
-                              jack_last_frame_time (clockClient) });
-        }
-        ++callbacks;
+            seen.push_back ({ event.samplePosition, { event.data, event.data + event.numBytes }, now });
+        for (int i = 0; numIns > 0 && i < numSamples; ++i)
+            if (ins[0][i] > 0.5f)
+                impulses.push_back ({ i, {}, now });
+        callbacks.store (now + 1);
     }
 
     void audioDeviceAboutToStart (juce::AudioIODevice*) override { ++starts; }
@@ -109,16 +119,15 @@ struct MidiRecorder final : juce::AudioIODeviceCallback
         return seen.size();
     }
 
-    std::vector<Seen> take()
+    std::pair<std::vector<Seen>, std::vector<Seen>> take()
     {
         const std::scoped_lock lock (seenLock);
-        return std::exchange (seen, {});
+        return { std::exchange (seen, {}), std::exchange (impulses, {}) };
     }
 
     const tuvo::BlockMidiSource& midi;
-    jack_client_t* clockClient;
     std::mutex seenLock;
-    std::vector<Seen> seen;
+    std::vector<Seen> seen, impulses;
     std::atomic<int> callbacks { 0 }, starts { 0 }, stops { 0 }, inputs { -1 };
 };
 
@@ -229,8 +238,8 @@ TEST (JackAudio, MidiReachesTheBlockItArrivesInAtItsFrameWhileSwitchedOn)
     ASSERT_EQ (open.error, "");
 
     MidiSender sender;
-    ASSERT_TRUE (sender.connectTo ("ChordwellTest:midi_in"));
-    MidiRecorder recorder (type.getMidiInput(), sender.handle());
+    ASSERT_TRUE (sender.connectTo ("ChordwellTest:midi_in", "ChordwellTest:in_1"));
+    MidiRecorder recorder (type.getMidiInput());
     open.device->start (&recorder);
     EXPECT_EQ (recorder.starts.load(), 1);
     ASSERT_TRUE (waitFor ([&] { return recorder.callbacks.load() > 4; }));
@@ -245,23 +254,26 @@ TEST (JackAudio, MidiReachesTheBlockItArrivesInAtItsFrameWhileSwitchedOn)
     for (const auto& c : { Case { { 0xb0, 11, 76 }, 100 }, Case { { 0x90, 60, 100 }, 0 }, Case { { 0x9f, 72, 1 }, 127 } })
     {
         SCOPED_TRACE (c.frame);
+        recorder.take();
         sender.send (c.bytes, c.frame);
-        ASSERT_TRUE (waitFor ([&] { return sender.cycleSentIn() != 0; }));
-        ASSERT_TRUE (waitFor ([&] { return recorder.count() > 0; }));
+        ASSERT_TRUE (waitFor ([&] { return sender.hasSent() && recorder.count() > 0; }));
         juce::Thread::sleep (50); // a few more cycles: nothing else arrives
-        const auto seen = recorder.take();
+        const auto [seen, impulses] = recorder.take();
         ASSERT_EQ (seen.size(), 1u);
-        EXPECT_EQ (seen[0].position, (int) c.frame);
+        ASSERT_EQ (impulses.size(), 1u);
         EXPECT_EQ (seen[0].bytes, c.bytes);
-        EXPECT_EQ (seen[0].cycle, sender.cycleSentIn()) << "handed over in the cycle it was sent in";
+        EXPECT_EQ (seen[0].position, (int) c.frame);
+        // The impulse sent with it came in through the audio input in the same block.
+        EXPECT_EQ (seen[0].callback, impulses[0].callback) << "handed over in the block it was sent in";
+        EXPECT_EQ (impulses[0].position, (int) c.frame);
     }
 
     // Switched off, the port's events are dropped; on again, they arrive.
     type.getMidiInput().setEnabled (false);
     sender.send ({ 0xb0, 12, 64 }, 5);
-    ASSERT_TRUE (waitFor ([&] { return sender.cycleSentIn() != 0; }));
+    ASSERT_TRUE (waitFor ([&] { return sender.hasSent(); }));
     juce::Thread::sleep (50);
-    EXPECT_TRUE (recorder.take().empty());
+    EXPECT_TRUE (recorder.take().first.empty());
 
     type.getMidiInput().setEnabled (true);
     sender.send ({ 0xb0, 12, 65 }, 5);
