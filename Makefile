@@ -5,6 +5,7 @@ STANDALONE = $(BUILD_DIR)/app/Chordwell_artefacts/Release/Standalone/Chordwell
 
 ASAN_DIR ?= build-asan
 TSAN_DIR ?= build-tsan
+BENCH_DIR ?= build-bench
 FUZZ_SECONDS ?= 60
 
 # Every sanitizer report ends the test that met it.
@@ -68,12 +69,13 @@ test-fuzz: asan-configure
 	@cmake --build $(ASAN_DIR) --parallel $(JOBS) --target chordwell_fuzz_targets
 	bash tests/fuzz/run.sh $(ASAN_DIR)/tests/fuzz $(FUZZ_SECONDS)
 
+# The benchmark in a build folder of its own (build/ stays as make test left it).
 bench:
 	@bash scripts/install-deps.sh --bench
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DCHORDWELL_BUILD_BENCHMARKS=ON > /dev/null
-	@cmake --build $(BUILD_DIR) --parallel $(JOBS) --target chordwell_bench Chordwell_Standalone
-	$(BUILD_DIR)/bench/chordwell_bench
-	/usr/bin/python3 bench/standalone_cpu.py $(STANDALONE)
+	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DCHORDWELL_BUILD_TESTS=OFF -DCHORDWELL_BUILD_BENCHMARKS=ON > /dev/null
+	@cmake --build $(BENCH_DIR) --parallel $(JOBS) --target chordwell_bench Chordwell_Standalone
+	$(BENCH_DIR)/bench/chordwell_bench
+	/usr/bin/python3 bench/standalone_cpu.py $(BENCH_DIR)/app/Chordwell_artefacts/Release/Standalone/Chordwell
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(BENCH_DIR)

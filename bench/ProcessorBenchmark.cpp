@@ -18,6 +18,9 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <thread>
+#include <chrono>
+#include <atomic>
 
 namespace
 {
@@ -325,6 +328,51 @@ void mappingListState (benchmark::State& state, bool restore)
     }
 }
 
+/** The audio thread's longest wait for the learn engine while the message thread copies
+    a full list (4096 chords) over and over, as the Maps panel and the shared file do:
+    each iteration times one recall on the audio side, and the counters keep the longest
+    and the median in microseconds. */
+void recallWhileTheListIsCopied (benchmark::State& state, bool copyMeanwhile)
+{
+    tuvo::MidiLearnEngine engine;
+    std::string text = "TUVOMAP v1\n";
+    for (int i = 0; i < (int) tuvo::MidiLearnEngine::reservedMappings; ++i)
+    {
+        const auto trigger = tuvo::MidiLearnEngine::triggerAt ((size_t) i);
+        text += std::string (trigger.kind == tuvo::MidiLearnEngine::Trigger::note ? "note " : "cc ")
+                + std::to_string (trigger.channel) + " " + std::to_string (trigger.number) + " 4 7 0 0 0 0 1 1\n";
+    }
+    engine.deserialize (text);
+
+    std::atomic<bool> copying { copyMeanwhile };
+    std::thread messageThread ([&]
+    {
+        std::vector<tuvo::MidiLearnEngine::Mapping> list;
+        while (copying.load())
+        {
+            engine.copyMappings (list);
+            benchmark::DoNotOptimize (list.data());
+        }
+    });
+
+    std::vector<double> waits;
+    waits.reserve (1 << 20);
+    const tuvo::MidiLearnEngine::Trigger last { tuvo::MidiLearnEngine::Trigger::controlChange, 16, 127 }; // found last
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize (engine.findMapping (last));
+        waits.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count());
+    }
+
+    copying.store (false);
+    messageThread.join();
+    std::sort (waits.begin(), waits.end());
+    state.counters["longest_us"] = waits.back();
+    state.counters["median_us"] = waits[waits.size() / 2];
+    state.counters["p999_us"] = waits[(size_t) ((double) waits.size() * 0.999)];
+}
+
 /** Keeps every run's counters for the closing table. */
 class CollectingReporter final : public benchmark::ConsoleReporter
 {
@@ -418,6 +466,10 @@ int main (int argc, char** argv)
     benchmark::RegisterBenchmark ("splice_search", spliceSearch, &tuvo::splice::chooseDelay)->Unit (benchmark::kMicrosecond);
     benchmark::RegisterBenchmark ("splice_search_portable", spliceSearch, &tuvo::splice::chooseDelayPortable)->Unit (benchmark::kMicrosecond);
     benchmark::RegisterBenchmark ("splice_search_exhaustive", spliceSearch, &tuvo::splice::chooseDelayExhaustively)->Unit (benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark ("mappings/recall_while_4096_are_copied", recallWhileTheListIsCopied, true)
+        ->Iterations (200000)->Unit (benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark ("mappings/recall_from_4096_alone", recallWhileTheListIsCopied, false)
+        ->Iterations (200000)->Unit (benchmark::kMicrosecond);
 
     for (const int count : { 50000, 200000 })
     {

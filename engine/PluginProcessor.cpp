@@ -324,16 +324,20 @@ void ChordwellPluginAudioProcessor::delayDry (const float* input, float* output,
 
 void ChordwellPluginAudioProcessor::processVoices (float* channel, int numSamples) noexcept
 {
-    if ((size_t) numSamples > shifterInput.size())
-    {
-        // Only a block longer than the prepared size gets here; hosts that announce
-        // their block size never do.
-        shifterInput.resize ((size_t) numSamples);
-        shifterOutput.resize ((size_t) numSamples);
-        dry.resize ((size_t) numSamples);
-        wet.resize ((size_t) numSamples);
-    }
+    // A block longer than the prepared size (from a host that did not announce it) is
+    // processed in pieces of that size: the scratch buffers never grow here.
+    const int room = (int) std::min ({ shifterInput.size(), shifterOutput.size(), dry.size(), wet.size() });
+    if (room < 1)
+        return;
 
+    for (; numSamples > room; channel += room, numSamples -= room)
+        processVoicePiece (channel, room);
+
+    processVoicePiece (channel, numSamples);
+}
+
+void ChordwellPluginAudioProcessor::processVoicePiece (float* channel, int numSamples) noexcept
+{
     std::array<int, tuvo::params::numVoices> intervals {};
     std::array<bool, tuvo::params::numVoices> muted {};
     bool allZero = true, allMuted = true;

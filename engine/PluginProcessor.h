@@ -138,6 +138,8 @@ private:
     void handleAsyncUpdate() override;
     void handleControlChange (int channel, int controller, int value) noexcept;
     void processVoices (float* channel, int numSamples) noexcept;
+    /** The voices over at most the prepared number of samples. */
+    void processVoicePiece (float* channel, int numSamples) noexcept;
     void delayDry (const float* input, float* output, int numSamples) noexcept;
 
     const bool createdByStandalone;

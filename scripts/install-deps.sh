@@ -20,9 +20,12 @@ case "${1:-}" in
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
 esac
 
+# One query for all of them: a call when everything is there costs a few milliseconds.
+installed=" $(dpkg-query -W -f='${Package}:${Status}\n' "${packages[@]}" 2>/dev/null \
+              | sed -n 's/^\([^:]*\):install ok installed$/\1/p' | tr '\n' ' ')"
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+  if [[ "$installed" != *" $p "* ]]; then
     missing+=("$p")
   fi
 done

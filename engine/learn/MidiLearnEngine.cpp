@@ -117,49 +117,60 @@ std::optional<MidiLearnEngine::Mapping> readMapping (const char* start, const ch
 }
 } // namespace
 
-/** Holds the list's spin flag: exchange true until the previous value was false. */
-class MidiLearnEngine::ScopedSpin final
+namespace
 {
-public:
-    explicit ScopedSpin (std::atomic<bool>& flagToHold) noexcept : flag (flagToHold)
+// A snapshot packed into one word for the audio thread's tables: six bits per interval
+// (offset by 24), a bit per mute, and a bit that says an entry is there.
+constexpr std::uint32_t presentBit = 1u << 31;
+
+constexpr std::uint32_t pack (const MidiLearnEngine::Snapshot& s) noexcept
+{
+    std::uint32_t word = presentBit;
+    for (size_t v = 0; v < 4; ++v)
     {
-        while (flag.exchange (true, std::memory_order_acquire))
-        {
-        }
+        word |= (std::uint32_t) (std::clamp ((int) s.intervals[v], -24, 24) + 24) << (6 * v);
+        word |= (s.mutes[v] ? 1u : 0u) << (24 + v);
     }
+    return word;
+}
 
-    ~ScopedSpin() noexcept { flag.store (false, std::memory_order_release); }
-
-    ScopedSpin (const ScopedSpin&) = delete;
-    ScopedSpin& operator= (const ScopedSpin&) = delete;
-
-private:
-    std::atomic<bool>& flag;
-};
+constexpr MidiLearnEngine::Snapshot unpack (std::uint32_t word) noexcept
+{
+    MidiLearnEngine::Snapshot s;
+    for (size_t v = 0; v < 4; ++v)
+    {
+        s.intervals[v] = (std::int8_t) ((int) ((word >> (6 * v)) & 63u) - 24);
+        s.mutes[v] = ((word >> (24 + v)) & 1u) != 0;
+    }
+    return s;
+}
+} // namespace
 
 MidiLearnEngine::MidiLearnEngine()
 {
     mappings.reserve (reservedMappings);
+    for (auto& entry : lookup)
+        entry.store (0);
+    for (auto& entry : learned)
+        entry.store (0);
 }
 
 MidiLearnEngine::HandleResult MidiLearnEngine::handleTrigger (const Trigger& trigger, const Snapshot& current) noexcept
 {
     if (armed.exchange (false))
     {
+        // Heard at once (the next recall finds it), listed when the other side next
+        // looks: nothing here waits for it.
+        const auto index = triggerIndex (trigger);
+        learned[index].store (pack (current), std::memory_order_release);
+
         {
-            const ScopedSpin spin (lock);
-            auto existing = std::find_if (mappings.begin(), mappings.end(),
-                                          [&] (const Mapping& m) { return m.trigger == trigger; });
-
-            if (existing != mappings.end())
-                existing->snapshot = current;
-            else
-                mappings.push_back ({ trigger, current });
-
-            markOwnChange (trigger);
-            ++listVersion;
+            const auto place = learnedQueue.write (1); // handed over when it goes
+            if (place.blockSize1 > 0)
+                learnedOrder[(size_t) place.startIndex1] = (std::uint16_t) index;
         }
 
+        ownChangesPending.store (true);
         ++revision;
         return { true, false, false, {} };
     }
@@ -172,11 +183,14 @@ MidiLearnEngine::HandleResult MidiLearnEngine::handleTrigger (const Trigger& tri
 
 std::optional<MidiLearnEngine::Snapshot> MidiLearnEngine::findMapping (const Trigger& trigger) const noexcept
 {
-    const ScopedSpin spin (lock);
+    const auto index = triggerIndex (trigger);
 
-    for (const auto& mapping : mappings)
-        if (mapping.trigger == trigger)
-            return mapping.snapshot;
+    // A chord learned here and not yet taken into the list comes first.
+    if (const auto word = learned[index].load (std::memory_order_acquire); (word & presentBit) != 0)
+        return unpack (word);
+
+    if (const auto word = lookup[index].load (std::memory_order_acquire); (word & presentBit) != 0)
+        return unpack (word);
 
     return std::nullopt;
 }
@@ -187,6 +201,60 @@ void MidiLearnEngine::toggleArmed() noexcept
     armed.store (! armed.load());
 }
 
+void MidiLearnEngine::takeInLearned() const
+{
+    const auto ready = learnedQueue.read (learnedQueue.getNumReady());
+
+    const auto takeIn = [this] (int start, int count)
+    {
+        for (int i = start; i < start + count; ++i)
+        {
+            const auto index = (size_t) learnedOrder[(size_t) i];
+            const auto word = learned[index].load (std::memory_order_acquire);
+            if ((word & presentBit) == 0)
+                continue; // a second learn of the same trigger was taken in with the first
+
+            const auto trigger = triggerAt (index);
+            const Mapping mapping { trigger, unpack (word) };
+            auto existing = std::find_if (mappings.begin(), mappings.end(),
+                                          [&] (const Mapping& m) { return m.trigger == trigger; });
+            if (existing != mappings.end())
+                existing->snapshot = mapping.snapshot;
+            else
+                mappings.push_back (mapping);
+
+            ownChanges.set (index);
+            lookup[index].store (word, std::memory_order_release);
+
+            // Forgotten here unless the audio thread learned the trigger again meanwhile
+            // (then it stays first, and its own place in the queue takes it in).
+            auto expected = word;
+            learned[index].compare_exchange_strong (expected, 0);
+        }
+    };
+
+    takeIn (ready.startIndex1, ready.blockSize1);
+    takeIn (ready.startIndex2, ready.blockSize2);
+}
+
+void MidiLearnEngine::updateLookup (std::size_t index) noexcept
+{
+    const auto trigger = triggerAt (index);
+    const auto first = std::find_if (mappings.begin(), mappings.end(), [&] (const Mapping& m) { return m.trigger == trigger; });
+    lookup[index].store (first != mappings.end() ? pack (first->snapshot) : 0u, std::memory_order_release);
+}
+
+void MidiLearnEngine::rebuildLookup() noexcept
+{
+    // The first mapping of each trigger, written from the end so that earlier ones win.
+    std::array<std::uint32_t, reservedMappings> words {};
+    for (auto m = mappings.rbegin(); m != mappings.rend(); ++m)
+        words[triggerIndex (m->trigger)] = pack (m->snapshot);
+
+    for (size_t i = 0; i < words.size(); ++i)
+        lookup[i].store (words[i], std::memory_order_release);
+}
+
 std::vector<MidiLearnEngine::Mapping> MidiLearnEngine::getMappings() const
 {
     std::vector<Mapping> list;
@@ -194,59 +262,42 @@ std::vector<MidiLearnEngine::Mapping> MidiLearnEngine::getMappings() const
     return list;
 }
 
-template <typename AlsoUnderSpin>
-void MidiLearnEngine::copyList (std::vector<Mapping>& list, AlsoUnderSpin&& alsoUnderSpin) const
-{
-    for (;;)
-    {
-        std::size_t needed = 0;
-        {
-            const ScopedSpin spin (lock);
-            needed = mappings.size();
-
-            if (needed <= list.capacity())
-            {
-                list.assign (mappings.begin(), mappings.end()); // within its room: no allocation
-                alsoUnderSpin();
-                return;
-            }
-        }
-
-        // The list may grow again meanwhile: a little more room, and try again.
-        list.reserve (needed + 64);
-    }
-}
-
 void MidiLearnEngine::copyMappings (std::vector<Mapping>& list) const
 {
-    copyList (list, [] {});
+    const std::scoped_lock lock (listLock);
+    takeInLearned();
+    list.assign (mappings.begin(), mappings.end());
 }
 
 bool MidiLearnEngine::hasControlChangeTrigger (int firstController, int lastController) const noexcept
 {
-    const ScopedSpin spin (lock);
+    // From the audio thread's tables: no lock, nothing waits.
+    for (int channel = 1; channel <= 16; ++channel)
+        for (int number = std::max (firstController, 0); number <= std::min (lastController, 127); ++number)
+        {
+            const Trigger trigger { Trigger::controlChange, (std::uint8_t) channel, (std::uint8_t) number };
+            if (findMapping (trigger).has_value())
+                return true;
+        }
 
-    return std::any_of (mappings.begin(), mappings.end(), [&] (const Mapping& m)
-    {
-        return m.trigger.kind == Trigger::controlChange && m.trigger.number >= firstController
-               && m.trigger.number <= lastController;
-    });
+    return false;
 }
 
 void MidiLearnEngine::removeMapping (const Trigger& trigger)
 {
     {
-        const ScopedSpin spin (lock);
+        const std::scoped_lock lock (listLock);
+        takeInLearned();
+
         auto found = std::find_if (mappings.begin(), mappings.end(),
                                    [&] (const Mapping& m) { return m.trigger == trigger; });
 
         if (found != mappings.end())
-        {
             mappings.erase (found);
-            ++listVersion;
-        }
 
-        markOwnChange (trigger);
+        ownChanges.set (triggerIndex (trigger));
+        ownChangesPending.store (true);
+        updateLookup (triggerIndex (trigger));
     }
 
     ++revision;
@@ -255,34 +306,36 @@ void MidiLearnEngine::removeMapping (const Trigger& trigger)
 void MidiLearnEngine::clearAll()
 {
     {
-        const ScopedSpin spin (lock);
+        const std::scoped_lock lock (listLock);
+        takeInLearned();
 
         for (const auto& m : mappings)
-            markOwnChange (m.trigger);
+            ownChanges.set (triggerIndex (m.trigger));
+        if (! mappings.empty())
+            ownChangesPending.store (true);
 
         mappings.clear();
-        ++listVersion;
+        rebuildLookup();
     }
 
     armed.store (false);
     ++revision;
 }
 
-void MidiLearnEngine::markOwnChange (const Trigger& trigger) noexcept
-{
-    ownChanges.set (triggerIndex (trigger));
-    ownChangesPending.store (true);
-}
-
 MidiLearnEngine::TriggerSet MidiLearnEngine::takeOwnChanges (std::vector<Mapping>& list)
 {
-    TriggerSet taken;
-    copyList (list, [&]
-    {
-        taken = ownChanges;
-        ownChanges.reset();
-        ownChangesPending.store (false);
-    });
+    const std::scoped_lock lock (listLock);
+    takeInLearned();
+    list.assign (mappings.begin(), mappings.end());
+
+    TriggerSet taken = ownChanges;
+    ownChanges.reset();
+    ownChangesPending.store (false);
+
+    // A chord learned since it was taken in is still this instance's change to come.
+    if (learnedQueue.getNumReady() > 0)
+        ownChangesPending.store (true);
+
     return taken;
 }
 
@@ -291,50 +344,33 @@ void MidiLearnEngine::restoreOwnChanges (const TriggerSet& triggers)
     if (triggers.none())
         return;
 
-    const ScopedSpin spin (lock);
+    const std::scoped_lock lock (listLock);
     ownChanges |= triggers;
     ownChangesPending.store (true);
 }
 
 bool MidiLearnEngine::applyChanges (const std::vector<mappings::Change>& changes)
 {
-    std::vector<Mapping> next;
-
-    for (;;)
     {
-        std::uint64_t versionCopied = 0;
-        copyList (next, [&] { versionCopied = listVersion; });
+        const std::scoped_lock lock (listLock);
+        takeInLearned();
 
         bool changed = false;
         for (const auto& change : changes)
-            changed = mappings::apply (next, change) || changed;
+            changed = mappings::apply (mappings, change) || changed;
 
         if (! changed)
             return false;
 
-        // Room for learning on the audio thread after the swap.
-        next.reserve (next.size() + reservedMappings);
+        // The list may have reallocated: keep room for what is taken in later.
+        if (mappings.capacity() < mappings.size() + reservedMappings)
+            mappings.reserve (mappings.size() + reservedMappings);
 
-        bool swapped = false;
-        {
-            const ScopedSpin spin (lock);
-
-            // Swapped only when nothing (a learn on the audio thread, say) changed the
-            // list since it was copied; otherwise copied again and the changes redone.
-            if (listVersion == versionCopied)
-            {
-                mappings.swap (next);
-                ++listVersion;
-                swapped = true;
-            }
-        }
-
-        if (swapped)
-        {
-            ++revision;
-            return true;
-        }
+        rebuildLookup();
     }
+
+    ++revision;
+    return true;
 }
 
 std::string MidiLearnEngine::serialize() const
@@ -410,14 +446,14 @@ int MidiLearnEngine::deserialize (const std::string& text, LoadReport* report)
 
 int MidiLearnEngine::load (std::vector<Mapping> list)
 {
-    // Keep room for learning on the audio thread after the swap.
     list.reserve (list.size() + reservedMappings);
     const int count = (int) list.size();
 
     {
-        const ScopedSpin spin (lock);
+        const std::scoped_lock lock (listLock);
+        takeInLearned(); // replaced with the rest
         mappings.swap (list);
-        ++listVersion;
+        rebuildLookup();
         ownChanges.reset();
         ownChangesPending.store (false);
     }

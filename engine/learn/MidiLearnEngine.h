@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <mutex>
+
 #include <array>
 #include <atomic>
 #include <bitset>
@@ -22,10 +24,13 @@ struct Change;
     channel) to a chord snapshot of the four voices.
 
     The audio thread asks handleTrigger() and findMapping() for every counted MIDI
-    message; the message thread reads, deletes, clears and (de)serialises the list.
-    The list is guarded by a spin flag that either side holds only for a search, an
-    append, a copy into room reserved beforehand or a swap, never for an allocation.
-    Arming and the revision counter are lock-free atomics.
+    message; the message thread (or a host's state thread) reads, deletes, clears and
+    (de)serialises the list. The audio thread never waits for the other side: it looks
+    chords up in a table of one atomic word per trigger (the first mapping of each), and
+    a chord it learns goes into a second such table and a wait-free queue, from which the
+    other side takes it into the list the next time it looks. The list itself, in
+    learning order, is guarded by a mutex that only the other threads take. Arming and
+    the revision counter are lock-free atomics.
 
     The engine also remembers which triggers this instance changed itself (learned,
     deleted or cleared) since they were last taken, so that only those changes are
@@ -129,11 +134,10 @@ public:
 
     /** A copy of the list, in learning order. Message thread. */
     std::vector<Mapping> getMappings() const;
-    /** Copies the list into `list`, growing its room outside the spin flag, so that the
-        flag is held only for the copy. Message thread. */
+    /** Copies the list into `list`. Message thread. */
     void copyMappings (std::vector<Mapping>& list) const;
     /** Whether a mapping is triggered by a control change with a controller number in
-        first..last. Scans under the spin flag without copying. Message thread. */
+        first..last, read from the lookup tables without a lock. Any thread. */
     bool hasControlChangeTrigger (int firstController, int lastController) const noexcept;
     /** Counts every change of the list (learn, delete, clear, load). Any thread. */
     int getRevision() const noexcept { return revision.load(); }
@@ -188,25 +192,36 @@ public:
     static juce::String describeTrigger (const Trigger& trigger);
 
 private:
-    class ScopedSpin;
+    /** Takes the chords the audio thread learned into the list, in the order learned,
+        and into the lookup table. Call with listLock held. */
+    void takeInLearned() const;
+    /** Writes a trigger's entry of the lookup table from the list. Call with listLock held. */
+    void updateLookup (std::size_t index) noexcept;
+    /** Writes every entry of the lookup table from the list. Call with listLock held. */
+    void rebuildLookup() noexcept;
 
-    /** Copies the list into `list` and runs `alsoUnderSpin` while still holding the
-        spin flag; the copy's room is grown outside the flag. */
-    template <typename AlsoUnderSpin>
-    void copyList (std::vector<Mapping>& list, AlsoUnderSpin&& alsoUnderSpin) const;
-    /** Marks a trigger as changed by this instance. Call with the spin flag held. */
-    void markOwnChange (const Trigger& trigger) noexcept;
+    // The list and the changes of its own, guarded by listLock. Every reader first takes
+    // in what the audio thread learned, so they change under const methods too.
+    mutable std::vector<Mapping> mappings;
+    mutable TriggerSet ownChanges;
+    mutable std::mutex listLock; // never taken on the audio thread
 
-    std::vector<Mapping> mappings;
-    TriggerSet ownChanges;              // guarded by the spin flag
-    std::uint64_t listVersion = 0;      // guarded by the spin flag: counts every change of the list
+    // Per trigger (triggerIndex), a packed snapshot or 0: the first mapping in the list
+    // (written under listLock), and a chord learned on the audio thread not yet taken in.
+    mutable std::array<std::atomic<std::uint32_t>, reservedMappings> lookup, learned;
+    // The order chords were learned in (trigger indices), from the audio thread to the
+    // other side. At most one learn per arming, so it does not fill up; a learn that
+    // found it full is still heard (from `learned`) but never listed.
+    mutable juce::AbstractFifo learnedQueue { (int) reservedMappings + 1 };
+    std::array<std::uint16_t, reservedMappings + 1> learnedOrder {};
+
     std::atomic<bool> ownChangesPending { false };
     std::atomic<bool> armed { false };
     std::atomic<int> revision { 0 };
-    mutable std::atomic<bool> lock { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiLearnEngine)
 };
 
-static_assert (std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+static_assert (std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free
+               && std::atomic<std::uint32_t>::is_always_lock_free);
 } // namespace tuvo

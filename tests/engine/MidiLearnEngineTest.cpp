@@ -86,6 +86,43 @@ TEST (MidiLearnEngine, ArmingRemovingAndClearing)
     EXPECT_FALSE (engine.findMapping (note (1, 60)).has_value());
 }
 
+TEST (MidiLearnEngine, ALearnedChordIsHeardAtOnceAndListedInLearningOrder)
+{
+    // Every field at the ends of its range, on the triggers at the ends of theirs.
+    const std::pair<Trigger, Snapshot> cases[] = {
+        { note (16, 127), chord ({ -24, 24, -1, 1 }, { true, false, true, false }) },
+        { cc (16, 127), chord ({ 24, -24, 0, 23 }, { false, true, false, true }) },
+        { note (1, 0), chord ({ 0, 0, -24, 24 }, { false, false, false, false }) },
+        { cc (1, 0), chord ({ 12, 7, 4, -12 }, { true, true, true, true }) },
+    };
+
+    MidiLearnEngine engine;
+    for (const auto& [trigger, snapshot] : cases)
+    {
+        engine.setArmed (true);
+        engine.handleTrigger (trigger, snapshot);
+        EXPECT_EQ (engine.findMapping (trigger), snapshot) << "recalled before the list took it in";
+    }
+
+    // Learned again: keeps its place, with the new chord.
+    engine.setArmed (true);
+    engine.handleTrigger (note (16, 127), cases[3].second);
+
+    const auto list = engine.getMappings();
+    ASSERT_EQ (list.size(), std::size (cases));
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        EXPECT_EQ (list[i].trigger, cases[i].first);
+        const auto expected = i == 0 ? cases[3].second : cases[i].second;
+        EXPECT_EQ (list[i].snapshot, expected);
+        EXPECT_EQ (engine.findMapping (cases[i].first), expected) << "recalled once listed";
+    }
+
+    EXPECT_TRUE (engine.hasControlChangeTrigger (127, 127));
+    EXPECT_TRUE (engine.hasControlChangeTrigger (0, 0));
+    EXPECT_FALSE (engine.hasControlChangeTrigger (1, 126));
+}
+
 TEST (MidiLearnEngine, DescribesTriggers)
 {
     EXPECT_EQ (MidiLearnEngine::describeTrigger (note (1, 60)), "Ch 1  C4");

@@ -72,4 +72,53 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesAfterPrepare)
     processor.getTakeRecorder().stopTake();
     takes.deleteRecursively();
 }
+
+TEST (RealtimeSafety, ABlockLongerThanPreparedIsProcessedInPiecesWithoutAllocating)
+{
+    // A host that announced 512 and then sends 8192: the same sound as a processor
+    // prepared for 8192, and no allocation on the audio thread.
+    test::ScopedWrapperType plugin (juce::AudioProcessor::wrapperType_VST3);
+    constexpr int announced = 512, sent = 8192;
+    ChordwellPluginAudioProcessor surprised, told;
+    surprised.prepareToPlay (48000.0, announced);
+    told.prepareToPlay (48000.0, sent);
+    ASSERT_LT (surprised.getScratchSize(), sent);
+
+    for (auto* processor : { &surprised, &told })
+    {
+        processor->apvts.getParameter ("DRYWET")->setValueNotifyingHost (0.6f);
+        processor->apvts.getParameter ("INTERVAL_A")->setValueNotifyingHost ((7.0f + 24.0f) / 48.0f);
+        processor->apvts.getParameter ("MUTE_A")->setValueNotifyingHost (0.0f);
+        processor->apvts.getParameter ("INTERVAL_B")->setValueNotifyingHost ((-5.0f + 24.0f) / 48.0f);
+        processor->apvts.getParameter ("MUTE_B")->setValueNotifyingHost (0.0f);
+    }
+
+    const auto input = test::noise (sent, 5, 0.5f);
+    size_t allocations = 0;
+    float largestDifference = 0.0f;
+
+    for (int block = 0; block < 4; ++block)
+    {
+        juce::AudioBuffer<float> a (1, sent), b (1, sent);
+        a.copyFrom (0, 0, input.data(), sent);
+        b.copyFrom (0, 0, input.data(), sent);
+        juce::MidiBuffer midiA, midiB;
+        midiA.addEvent (juce::MidiMessage::controllerEvent (1, 11, 60 + block), 5000);
+        midiB = midiA;
+
+        {
+            test::ScopedAllocationCounter counter;
+            surprised.processBlock (a, midiA);
+            allocations += counter.getCount();
+        }
+        told.processBlock (b, midiB);
+
+        for (int i = 0; i < sent; ++i)
+            largestDifference = std::max (largestDifference, std::abs (a.getSample (0, i) - b.getSample (0, i)));
+    }
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (largestDifference, 0.0f);
+    EXPECT_GT (surprised.getStatus().voiceLevels[0].load(), 0.0f);
+}
 } // namespace tuvo
