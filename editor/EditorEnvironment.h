@@ -1,5 +1,6 @@
 #pragma once
 
+#include "panels/HostGuides.h"
 #include "status/StatusSnapshot.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>

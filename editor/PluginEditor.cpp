@@ -8,9 +8,9 @@
 #include "theme/Theme.h"
 
 #include "BinaryData.h"
-#include "app/UiPrefs.h"
+#include "engine/platform/UiPrefs.h"
 #include "engine/Parameters.h"
-#include "engine/platform/DesktopLaunch.h"
+#include "editor/platform/DesktopLaunch.h"
 
 namespace
 {

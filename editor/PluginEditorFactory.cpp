@@ -1,7 +1,14 @@
+#include "PluginEditorFactory.h"
+
 #include "PluginEditor.h"
 
-// The processor's editor lives with the editor code, so the engine never includes it.
-juce::AudioProcessorEditor* ChordwellPluginAudioProcessor::createEditor()
+namespace tuvo::ui
 {
-    return new ChordwellPluginAudioProcessorEditor (*this);
+void installEditorFactory()
+{
+    ChordwellPluginAudioProcessor::setEditorFactory ([] (ChordwellPluginAudioProcessor& processor) -> juce::AudioProcessorEditor*
+    {
+        return new ChordwellPluginAudioProcessorEditor (processor);
+    });
 }
+} // namespace tuvo::ui

@@ -100,6 +100,12 @@ ChordwellPluginAudioProcessor::ChordwellPluginAudioProcessor (juce::File sharedM
     mappingFile.load (learnEngine);
 }
 
+juce::AudioProcessorEditor* ChordwellPluginAudioProcessor::createEditor()
+{
+    const auto factory = editorFactory.load();
+    return factory != nullptr ? factory (*this) : nullptr;
+}
+
 ChordwellPluginAudioProcessor::~ChordwellPluginAudioProcessor()
 {
     // A chord learned just before the instance goes still reaches the shared file.

@@ -12,6 +12,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -50,8 +51,14 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
 
     //==============================================================================
+    /** Makes the processor's window. The programs that show one (the plug-ins, the app)
+        install it before they make a processor; where none is installed (the renderer,
+        the engine's tests) the processor has no editor, and no editor code is linked. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (ChordwellPluginAudioProcessor&);
+    static void setEditorFactory (EditorFactory factory) noexcept { editorFactory.store (factory); }
+
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return editorFactory.load() != nullptr; }
 
     const juce::String getName() const override { return "Chordwell"; }
     bool acceptsMidi() const override { return true; }
@@ -151,6 +158,8 @@ private:
     std::atomic<const tuvo::BlockMidiSource*> blockMidiSource { nullptr };
     int currentProgram = 0;
     tuvo::UpdateChecker updateChecker;
+
+    static inline std::atomic<EditorFactory> editorFactory { nullptr };
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> inputGainSmoothed { 1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> outputGainSmoothed { 1.0f };

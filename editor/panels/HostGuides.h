@@ -1,7 +1,5 @@
 #pragma once
 
-#include "editor/status/StatusSnapshot.h"
-
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
@@ -13,6 +11,19 @@
 */
 namespace tuvo::ui
 {
+/** The workstations the setup guides cover; stored as an integer under "setupDaw".
+    Which of them this platform offers: guidedHosts(). */
+enum class Daw
+{
+    abletonLive = 0,
+    logicPro = 1,
+    ardour = 2,
+    reaper = 3,
+    bitwig = 4,
+    carla = 5,
+    anyHost = 6 // any other LV2 or VST3 host
+};
+
 /** The hosts offered here, in the order they are offered. */
 juce::Array<Daw> guidedHosts();
 

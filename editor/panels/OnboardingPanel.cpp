@@ -2,7 +2,7 @@
 
 #include "HostGuides.h"
 #include "PanelFrame.h"
-#include "app/UiPrefs.h"
+#include "engine/platform/UiPrefs.h"
 #include "editor/status/StatusText.h"
 #include "editor/theme/Theme.h"
 

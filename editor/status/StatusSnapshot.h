@@ -6,19 +6,6 @@
 
 namespace tuvo::ui
 {
-/** The workstations the setup guides cover; stored as an integer under "setupDaw".
-    Ableton Live and Logic Pro on macOS, the Linux hosts elsewhere (HostGuides.h). */
-enum class Daw
-{
-    abletonLive = 0,
-    logicPro = 1,
-    ardour = 2,
-    reaper = 3,
-    bitwig = 4,
-    carla = 5,
-    anyHost = 6 // any other LV2 or VST3 host
-};
-
 /** The standalone app's audio device, as the window sees it (in a host: `hosted`). */
 enum class DeviceState
 {

@@ -72,8 +72,12 @@ void UpdateChecker::run()
 
 void UpdateChecker::finishCheck (const std::string& body)
 {
-    const auto latest = update::extractJsonString (body, "version");
-    const auto url = update::extractJsonString (body, "download_url");
+    const auto answer = update::readReleaseAnswer (body);
+    if (! answer.has_value())
+        return;
+
+    const auto& latest = answer->version;
+    const auto& url = answer->downloadUrl;
 
     // Only plain answers count: a version of digits and dots, and an address that is
     // missing (the store's own is used) or a plain web address.

@@ -1,5 +1,10 @@
 #include "UpdateText.h"
 
+#include "engine/Utf8.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <vector>
@@ -11,6 +16,32 @@ namespace
 bool isSpace (char c)
 {
     return std::isspace ((unsigned char) c) != 0;
+}
+
+/** How deep arrays and objects nest, brackets inside strings not counted. */
+int nestingDepth (const std::string& json)
+{
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+
+    for (const char c : json)
+    {
+        if (escaped)
+            escaped = false;
+        else if (inString)
+        {
+            escaped = c == '\\';
+            inString = c != '"';
+        }
+        else if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+            deepest = std::max (deepest, ++depth);
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+
+    return deepest;
 }
 
 bool startsWithIgnoringCase (const std::string& text, const std::string& prefix)
@@ -26,44 +57,22 @@ bool startsWithIgnoringCase (const std::string& text, const std::string& prefix)
 }
 } // namespace
 
-std::string extractJsonString (const std::string& json, const std::string& key)
+std::optional<ReleaseAnswer> readReleaseAnswer (const std::string& json)
 {
-    const std::string needle = "\"" + key + "\"";
-    size_t searchFrom = 0;
+    if (! isValidUtf8 (json.data(), json.size()) || nestingDepth (json) > maxJsonNesting)
+        return std::nullopt;
 
-    for (;;)
-    {
-        const auto match = json.find (needle, searchFrom);
-        if (match == std::string::npos)
-            return {};
+    const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (json.data(), (int) json.size()));
+    const auto* object = parsed.getDynamicObject();
+    if (object == nullptr || ! parsed.isObject())
+        return std::nullopt;
 
-        auto pos = match + needle.size();
-        while (pos < json.size() && isSpace (json[pos]))
-            ++pos;
+    const auto& version = object->getProperty ("version");
+    const auto& address = object->getProperty ("download_url");
+    if (! version.isString() || ! (address.isString() || address.isVoid()))
+        return std::nullopt;
 
-        if (pos >= json.size() || json[pos] != ':')
-        {
-            // Not a key (a value, or text): look again just after this occurrence.
-            searchFrom = match + 1;
-            continue;
-        }
-
-        ++pos;
-        while (pos < json.size() && isSpace (json[pos]))
-            ++pos;
-
-        if (pos >= json.size())
-            return {};
-
-        if (json[pos] == '"')
-        {
-            const auto end = json.find ('"', pos + 1);
-            return end == std::string::npos ? std::string() : json.substr (pos + 1, end - pos - 1);
-        }
-
-        const auto end = json.find_first_of ("\n,}", pos);
-        return trimCopy (json.substr (pos, end == std::string::npos ? std::string::npos : end - pos));
-    }
+    return ReleaseAnswer { version.toString().toStdString(), address.toString().toStdString() };
 }
 
 std::string trimCopy (const std::string& s)

@@ -1,16 +1,27 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
-/*  Text helpers of the update check: a scan of the service's JSON answer without a JSON
-    parser, and the version numbers it compares. Pure functions; any thread.
+/*  Text helpers of the update check: the service's JSON answer, and the version numbers
+    it compares. Pure functions; any thread.
 */
 namespace tuvo::update
 {
-/** The value of the first quoted `key` followed by a colon: a string's characters up to
-    the next double quote (escapes are not interpreted), or a bare token (number, true,
-    false, null) trimmed; empty when the key is not found or has no value. */
-std::string extractJsonString (const std::string& json, const std::string& key);
+/** What the update service says of the latest release. */
+struct ReleaseAnswer
+{
+    std::string version;     // "version": a string
+    std::string downloadUrl; // "download_url": a string; empty when missing or null
+};
+
+/** The answer read as JSON (juce::JSON): an object whose "version" is a string and whose
+    "download_url", if there, is a string or null. Nothing for anything else: text that
+    is not UTF-8 or not JSON, another shape, or arrays and objects nested deeper than
+    `maxJsonNesting` (refused before parsing, so an answer cannot exhaust the stack). */
+std::optional<ReleaseAnswer> readReleaseAnswer (const std::string& json);
+
+inline constexpr int maxJsonNesting = 32;
 
 /** s without leading and trailing white space (space, tab, LF, VT, FF, CR). */
 std::string trimCopy (const std::string& s);

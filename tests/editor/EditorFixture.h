@@ -1,7 +1,7 @@
 #pragma once
 
 #include "EditorAccess.h"
-#include "app/UiPrefs.h"
+#include "engine/platform/UiPrefs.h"
 #include "tests/support/FakeAudioDevice.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/MessagePump.h"

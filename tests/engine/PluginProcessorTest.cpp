@@ -98,12 +98,32 @@ TEST (PluginProcessor, FixedAnswersToTheHost)
     EXPECT_TRUE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
-    EXPECT_TRUE (processor.hasEditor());
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
     EXPECT_EQ (processor.getNumPrograms(), 9);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_EQ (processor.getProgramName (0), "Default");
     EXPECT_EQ (processor.getProgramName (9), "");
+}
+
+TEST (PluginProcessor, HasAnEditorOnlyWhereAProgramInstalledOne)
+{
+    // The renderer and these tests install none: no editor, and no editor code linked.
+    ChordwellPluginAudioProcessor processor;
+    EXPECT_FALSE (processor.hasEditor());
+    EXPECT_EQ (processor.createEditor(), nullptr);
+
+    static ChordwellPluginAudioProcessor* askedFor = nullptr;
+    ChordwellPluginAudioProcessor::setEditorFactory ([] (ChordwellPluginAudioProcessor& p) -> juce::AudioProcessorEditor*
+    {
+        askedFor = &p;
+        return nullptr;
+    });
+    EXPECT_TRUE (processor.hasEditor());
+    processor.createEditor();
+    EXPECT_EQ (askedFor, &processor);
+
+    ChordwellPluginAudioProcessor::setEditorFactory (nullptr);
+    EXPECT_FALSE (processor.hasEditor());
 }
 
 TEST (PluginProcessor, FactoryPresetsSetTheVoicesAndTheMixButNeverTheLearnedChords)

@@ -50,29 +50,43 @@ Outcome checkAgainst (int status, const juce::String& body)
 } // namespace
 
 //==============================================================================
-TEST (UpdateText, ExtractJsonString)
+TEST (UpdateText, ReadsTheReleaseAnswerAsJson)
 {
-    struct Case { std::string json, key, expected; };
+    struct Case { std::string json; std::optional<std::pair<std::string, std::string>> expected; };
+    const std::string deep = std::string (40, '[') + std::string (40, ']');
     const Case cases[] = {
-        { R"({"version":"1.5.0"})", "version", "1.5.0" },
-        { "{\n  \"version\" \t:\r\n \"2.0.0\",\n  \"x\": 1}", "version", "2.0.0" },
-        { R"({"note":"version","version":"1.6.0"})", "version", "1.6.0" },      // first occurrence is a value
-        { R"({"a":{"version":"3.0.0"},"version":"1.0.0"})", "version", "3.0.0" }, // whatever object it is in
-        { R"({"download_url":null})", "download_url", "null" },
-        { R"({"count": 42 , "x":1})", "count", "42" },
-        { "{\"flag\": true\n}", "flag", "true" },
-        { R"({"v":"a\"b"})", "v", "a\\" },                                      // escapes are not interpreted
-        { R"({"v":"unterminated)", "v", "" },
-        { R"({"v":)", "v", "" },
-        { R"({"v":   )", "v", "" },
-        { R"({"other":"1"})", "version", "" },
-        { R"("version")", "version", "" },
-        { R"({"version":""})", "version", "" },
-        { R"({"last": 7})", "last", "7" },
+        { R"({"version":"1.5.0"})", { { "1.5.0", "" } } },
+        { "{\n  \"version\" \t:\r\n \"2.0.0\",\n  \"x\": 1}", { { "2.0.0", "" } } },
+        { R"({"note":"version","version":"1.6.0"})", { { "1.6.0", "" } } },
+        { R"({"a":{"version":"3.0.0"},"version":"1.0.0"})", { { "1.0.0", "" } } }, // the answer's own, not a nested one
+        { R"({"version":"1.5.0","download_url":null})", { { "1.5.0", "" } } },
+        { R"({"version":"1.5.0","download_url":"https://x/a\"b"})", { { "1.5.0", "https://x/a\"b" } } }, // escapes read
+        { R"({"version":"1.5.0","download_url":"a]]]]]"})", { { "1.5.0", "a]]]]]" } } },
+        { R"({"version":"1.5.0","x":[[[["[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["]]]]})", { { "1.5.0", "" } } },
+        { R"({"version":1.5})", std::nullopt },                        // not a string
+        { R"({"version":null})", std::nullopt },
+        { R"({"version":"1.5.0","download_url":7})", std::nullopt },
+        { R"({"version":"unterminated)", std::nullopt },
+        { R"({"version":)", std::nullopt },
+        { R"({"other":"1"})", std::nullopt },
+        { R"("version")", std::nullopt },
+        { R"(["version","1.5.0"])", std::nullopt },
+        { "<html>not json</html>", std::nullopt },
+        { "", std::nullopt },
+        { "{\"version\":\"1.5.0\xff\"}", std::nullopt },                // not UTF-8
+        { "{\"version\":\"1.5.0\",\"x\":" + deep + "}", std::nullopt }, // nested too deep
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (update::extractJsonString (c.json, c.key), c.expected) << c.json;
+    {
+        const auto answer = update::readReleaseAnswer (c.json);
+        ASSERT_EQ (answer.has_value(), c.expected.has_value()) << c.json;
+        if (answer.has_value())
+        {
+            EXPECT_EQ (answer->version, c.expected->first) << c.json;
+            EXPECT_EQ (answer->downloadUrl, c.expected->second) << c.json;
+        }
+    }
 }
 
 TEST (UpdateText, TrimCopyAndParseSemver)

@@ -6,15 +6,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     const auto text = tuvo::fuzz::asText (data, size);
 
-    for (const char* key : { "version", "download_url", "" })
+    if (const auto answer = tuvo::update::readReleaseAnswer (text))
     {
-        const auto value = tuvo::update::extractJsonString (text, key);
-        if (value.size() > text.size())
+        if (answer->version.size() > text.size() || answer->downloadUrl.size() > text.size())
             __builtin_trap();
 
         int major = 0, minor = 0, patch = 0;
-        tuvo::update::parseSemver (value, major, minor, patch);
-        tuvo::update::isWebAddress (value);
+        tuvo::update::parseSemver (answer->version, major, minor, patch);
+        tuvo::update::isPlainVersion (answer->version);
+        tuvo::update::isPlainWebAddress (answer->downloadUrl);
     }
 
     tuvo::update::trimCopy (text);

@@ -1,4 +1,4 @@
-#include "engine/platform/DesktopLaunch.h"
+#include "editor/platform/DesktopLaunch.h"
 #include "tests/support/FakeProgram.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/UiPrefs.h"
+#include "engine/platform/UiPrefs.h"
 #include "tests/support/ScopedHome.h"
 
 #include <gtest/gtest.h>
