@@ -2,6 +2,8 @@
 
 #include "MappingChanges.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -464,15 +466,11 @@ int MidiLearnEngine::load (std::vector<Mapping> list)
 
 juce::String MidiLearnEngine::describeTrigger (const Trigger& trigger)
 {
-    static constexpr const char* noteNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    char text[32];
+    const juce::String channel = "Ch " + juce::String (trigger.channel) + "  ";
 
     if (trigger.kind == Trigger::note)
-        std::snprintf (text, sizeof (text), "Ch %d  %s%d", trigger.channel, noteNames[trigger.number % 12],
-                       trigger.number / 12 - 1);
-    else
-        std::snprintf (text, sizeof (text), "Ch %d  CC %d", trigger.channel, trigger.number);
+        return channel + juce::MidiMessage::getMidiNoteName (trigger.number, true, true, 4);
 
-    return text;
+    return channel + "CC " + juce::String (trigger.number);
 }
 } // namespace tuvo
