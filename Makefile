@@ -47,10 +47,15 @@ SANITIZER_CONFIG = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDE
                    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCHORDWELL_PLUGIN_FORMATS="Standalone;LV2"
 
 # AddressSanitizer and UndefinedBehaviorSanitizer build with clang, shared by the suite
-# and the fuzz targets.
+# and the fuzz targets. This leg also compiles the assertions in: a Debug build (JUCE
+# defines NDEBUG in every other), optimised as the others, where a failed jassert ends
+# the test that met it.
+ASSERTING_CONFIG = -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+                   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCHORDWELL_PLUGIN_FORMATS="Standalone;LV2" \
+                   -DCHORDWELL_FATAL_ASSERTIONS=ON
 asan-configure: deps
 	@bash scripts/install-deps.sh --fuzz
-	@CC=clang CXX=clang++ cmake -S . -B $(ASAN_DIR) $(SANITIZER_CONFIG) -DCHORDWELL_SANITIZER=address -DCHORDWELL_FUZZ=ON > /dev/null
+	@CC=clang CXX=clang++ cmake -S . -B $(ASAN_DIR) $(ASSERTING_CONFIG) -DCHORDWELL_SANITIZER=address -DCHORDWELL_FUZZ=ON > /dev/null
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: asan-configure

@@ -227,6 +227,8 @@ void StandaloneApp::shutdown()
 }
 } // namespace tuvo
 
+// JUCE's standalone entry point asks for the application here.
+juce::JUCEApplicationBase* juce_CreateApplication();
 juce::JUCEApplicationBase* juce_CreateApplication()
 {
     return new tuvo::StandaloneApp();

@@ -31,7 +31,7 @@ struct EditorUnderTest
         return e;
     }
 
-    ChordwellPluginAudioProcessor processor { juce::File {}, juce::File {}, { "http://127.0.0.1:9", {}, "1.4.1", {} } };
+    ChordwellPluginAudioProcessor processor { juce::File {}, juce::File {}, { "http://127.0.0.1:9", {}, "1.4.1", {}, {} } };
     std::unique_ptr<ChordwellPluginAudioProcessorEditor> editor;
 };
 

@@ -91,7 +91,7 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
                                                                           tuvo::ui::EditorEnvironment env)
     : juce::AudioProcessorEditor (p),
       keyIsDown ([] (juce::juce_wchar c) { return juce::KeyPress::isKeyCurrentlyDown ((int) c); }),
-      processor (p),
+      chordwellProcessor (p),
       environment (std::move (env)),
       subtitleText (juce::String::fromUTF8 ("4-voice pitch harmonizer \xc2\xb7 CC 11\xe2\x80\x93" "14 \xc2\xb7 MIDI Learn")),
       inputMeter (colour::lime, colour::text),
@@ -147,7 +147,7 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
                      [this] { setTyping (! typingEnabled); });
     configureButton (learnButton, 0,
                      "Arm MIDI Learn: set the knobs to a chord, click LEARN, then press a key/pad on your controller",
-                     [this] { processor.getLearnEngine().toggleArmed(); });
+                     [this] { chordwellProcessor.getLearnEngine().toggleArmed(); });
     configureButton (mapsButton, 0, "Show learned mappings", [this] { toggleMappingsPanel(); });
     configureButton (resetButton, 0,
                      "Delete every learned chord (asks first); CC 11-14 then steer the four voices again",
@@ -162,7 +162,7 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
     updateButton.setTooltip ("A new version of Chordwell is available. Click to open the download page.");
     updateButton.onClick = [this]
     {
-        const auto address = processor.getUpdateChecker().getDownloadUrl();
+        const auto address = chordwellProcessor.getUpdateChecker().getDownloadUrl();
         if (address.isNotEmpty() && ! tuvo::platform::openInBrowser (address))
             showNotice ("Couldn't open your browser. Download: " + address);
     };
@@ -178,7 +178,7 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
                              setUpdateCheck (! updateCheckIsOn());
                              // Switched on: the check it was spared runs now (once a day still).
                              if (claimDailyUpdateCheck())
-                                 processor.getUpdateChecker().triggerCheck();
+                                 chordwellProcessor.getUpdateChecker().triggerCheck();
                          });
         setUpdateCheck (updateCheckIsOn());
     }
@@ -204,7 +204,7 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
     dryWetSlider.setColour (juce::Slider::textBoxTextColourId, colour::lime);
     dryWetSlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     dryWetAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-        processor.apvts, tuvo::params::dryWet, dryWetSlider);
+        chordwellProcessor.apvts, tuvo::params::dryWet, dryWetSlider);
     // The attachment installs the parameter's own texts; ours replace them.
     dryWetSlider.textFromValueFunction = [] (double value) { return tuvo::ui::dryWetText (value); };
     dryWetSlider.valueFromTextFunction = [] (const juce::String& text) { return tuvo::ui::dryWetValue (text); };
@@ -213,7 +213,7 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
     addAndMakeVisible (dryWetLabel);
 
     hearMeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        processor.apvts, tuvo::params::hearMe, hearMeButton);
+        chordwellProcessor.apvts, tuvo::params::hearMe, hearMeButton);
     syncHearMe();
 
     addAndMakeVisible (inputMeter);
@@ -230,12 +230,12 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
     {
         const auto letter = juce::String::charToString ((juce::juce_wchar) ('A' + v));
         setupVoiceUI (voices[(size_t) v], "VOICE " + letter, tuvo::params::intervals[(size_t) v], tuvo::params::mutes[(size_t) v]);
-        intervalValues[(size_t) v] = processor.apvts.getRawParameterValue (tuvo::params::intervals[(size_t) v]);
-        muteValues[(size_t) v] = processor.apvts.getRawParameterValue (tuvo::params::mutes[(size_t) v]);
+        intervalValues[(size_t) v] = chordwellProcessor.apvts.getRawParameterValue (tuvo::params::intervals[(size_t) v]);
+        muteValues[(size_t) v] = chordwellProcessor.apvts.getRawParameterValue (tuvo::params::mutes[(size_t) v]);
     }
 
     if (claimDailyUpdateCheck())
-        processor.getUpdateChecker().triggerCheck();
+        chordwellProcessor.getUpdateChecker().triggerCheck();
 
     if (auto prefs = tuvo::ui::openUiPrefs())
         firstRunPending = ! prefs->getBoolValue (isStandalone() ? tuvo::ui::prefs::standaloneAudioDone
@@ -275,7 +275,7 @@ void ChordwellPluginAudioProcessorEditor::setupGainKnob (juce::Slider& slider, j
     slider.setPopupDisplayEnabled (true, true, this, 2000);
     slider.setTooltip (tooltip);
     addAndMakeVisible (slider);
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.apvts, parameterId, slider);
+    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (chordwellProcessor.apvts, parameterId, slider);
     slider.setDoubleClickReturnValue (true, 0.0);
     slider.textFromValueFunction = [] (double value) { return tuvo::ui::gainText (value); };
 
@@ -297,7 +297,7 @@ void ChordwellPluginAudioProcessorEditor::setupVoiceUI (VoiceUI& card, const juc
                           "(Tuvo's controller) or any MIDI controller.");
     addAndMakeVisible (card.knob);
     card.intervalAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-        processor.apvts, intervalId, card.knob);
+        chordwellProcessor.apvts, intervalId, card.knob);
 
     styleLabel (card.intervalLabel, "0", outfit (font::extraBold, 32.0f, -1.0f), colour::textDim, juce::Justification::centred);
     addAndMakeVisible (card.intervalLabel);
@@ -310,7 +310,7 @@ void ChordwellPluginAudioProcessorEditor::setupVoiceUI (VoiceUI& card, const juc
 
     addAndMakeVisible (card.meter);
     card.muteAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        processor.apvts, muteId, card.muteButton);
+        chordwellProcessor.apvts, muteId, card.muteButton);
 }
 
 //==============================================================================
@@ -474,7 +474,7 @@ void ChordwellPluginAudioProcessorEditor::paintCardBackground (juce::Graphics& g
 void ChordwellPluginAudioProcessorEditor::paintStatusBar (juce::Graphics& g) const
 {
     const int W = getWidth();
-    const bool armed = processor.getLearnEngine().isArmed();
+    const bool armed = chordwellProcessor.getLearnEngine().isArmed();
 
     g.setColour (colour::panel);
     g.fillRoundedRectangle (layout::statusBar (W).toFloat(), 6.0f);
@@ -542,8 +542,8 @@ void ChordwellPluginAudioProcessorEditor::timerCallback()
 {
     bool repaintAll = false;
     const int W = getWidth();
-    auto& engineStatus = processor.getStatus();
-    auto& learnEngine = processor.getLearnEngine();
+    auto& engineStatus = chordwellProcessor.getStatus();
+    auto& learnEngine = chordwellProcessor.getLearnEngine();
 
     // The engine's values, and whether it runs at all: the app's own device is watched
     // too, since a device that stopped leaves its last levels behind, which must not show.
@@ -706,8 +706,8 @@ void ChordwellPluginAudioProcessorEditor::timerCallback()
 
     // 14. Changed mappings reach the shared file; when they cannot, the player hears it
     // once (for each new reason), not on every tick.
-    processor.performGlobalSyncIfNeeded();
-    if (const auto& problem = processor.getMappingStoreProblem(); problem != shownStoreProblem)
+    chordwellProcessor.performGlobalSyncIfNeeded();
+    if (const auto& problem = chordwellProcessor.getMappingStoreProblem(); problem != shownStoreProblem)
     {
         shownStoreProblem = problem;
         if (problem.isNotEmpty())
@@ -733,9 +733,9 @@ void ChordwellPluginAudioProcessorEditor::timerCallback()
 
     // 16. The elapsed time of a take; a take that can go on no longer (its file cannot be
     // written, the device stopped) is stopped, keeping what it holds, and says why.
-    if (recButton.isVisible() && processor.getTakeRecorder().isRecording())
+    if (recButton.isVisible() && chordwellProcessor.getTakeRecorder().isRecording())
     {
-        if (processor.getTakeRecorder().hasWriteFailed() || ! running)
+        if (chordwellProcessor.getTakeRecorder().hasWriteFailed() || ! running)
             stopRecording();
         else
             updateRecButton();
@@ -749,7 +749,7 @@ void ChordwellPluginAudioProcessorEditor::timerCallback()
     }
 
     // 18. The update button, then one whole repaint if the status changed.
-    const bool updateAvailable = processor.getUpdateChecker().isUpdateAvailable();
+    const bool updateAvailable = chordwellProcessor.getUpdateChecker().isUpdateAvailable();
     if (updateAvailable != updateButton.isVisible())
     {
         updateButton.setVisible (updateAvailable);
@@ -767,7 +767,7 @@ void ChordwellPluginAudioProcessorEditor::timerCallback()
 
 bool ChordwellPluginAudioProcessorEditor::tapgridControllerOverridden() const
 {
-    return processor.getLearnEngine().hasControlChangeTrigger (11, 14);
+    return chordwellProcessor.getLearnEngine().hasControlChangeTrigger (11, 14);
 }
 
 void ChordwellPluginAudioProcessorEditor::updateSpeakerWarning()
@@ -800,7 +800,7 @@ void ChordwellPluginAudioProcessorEditor::updateSpeakerWarning()
 //==============================================================================
 void ChordwellPluginAudioProcessorEditor::updateRecButton()
 {
-    auto& recorder = processor.getTakeRecorder();
+    auto& recorder = chordwellProcessor.getTakeRecorder();
     const bool recording = recorder.isRecording();
 
     setButtonText (recButton, tuvo::ui::recButtonText (recording, recording ? recorder.getElapsedSeconds() : 0));
@@ -813,7 +813,7 @@ void ChordwellPluginAudioProcessorEditor::updateRecButton()
 
 void ChordwellPluginAudioProcessorEditor::toggleRecording()
 {
-    auto& recorder = processor.getTakeRecorder();
+    auto& recorder = chordwellProcessor.getTakeRecorder();
 
     if (recorder.isRecording())
     {
@@ -828,7 +828,7 @@ void ChordwellPluginAudioProcessorEditor::toggleRecording()
         return;
     }
 
-    if (recorder.startTake (processor.getSampleRate(), juce::jmax (1, processor.getTotalNumOutputChannels())) == juce::File())
+    if (recorder.startTake (chordwellProcessor.getSampleRate(), juce::jmax (1, chordwellProcessor.getTotalNumOutputChannels())) == juce::File())
     {
         if (recorder.getStartProblem() == tuvo::TakeRecorder::StartProblem::folderProblem)
             showNotice ("Couldn't start recording in " + recorder.getStartProblemDetail());
@@ -841,9 +841,9 @@ void ChordwellPluginAudioProcessorEditor::toggleRecording()
 
 void ChordwellPluginAudioProcessorEditor::stopRecording()
 {
-    auto& recorder = processor.getTakeRecorder();
+    auto& recorder = chordwellProcessor.getTakeRecorder();
     const bool deviceGone = ! recorder.hasWriteFailed() && ! status.audioInput.has_value();
-    const double seconds = (double) recorder.getSamplesWritten() / juce::jmax (1.0, processor.getSampleRate());
+    const double seconds = (double) recorder.getSamplesWritten() / juce::jmax (1.0, chordwellProcessor.getSampleRate());
     const juce::File take (recorder.stopTake());
     const auto& stopped = recorder.getLastStop();
 
@@ -886,7 +886,7 @@ void ChordwellPluginAudioProcessorEditor::setUpdateCheck (bool on)
 //==============================================================================
 void ChordwellPluginAudioProcessorEditor::openSetupGuides (std::optional<tuvo::ui::Daw> daw)
 {
-    const auto page = processor.getUpdateChecker().getEndpoints().websiteBase + "/pages/setup";
+    const auto page = chordwellProcessor.getUpdateChecker().getEndpoints().websiteBase + "/pages/setup";
     const auto anchor = daw.has_value() ? tuvo::ui::guideAnchor (*daw) : juce::String ("before-you-start");
 
     if (! tuvo::platform::openInBrowser (page + "#" + anchor))
@@ -990,7 +990,7 @@ void ChordwellPluginAudioProcessorEditor::closeMappingsPanel()
 
 void ChordwellPluginAudioProcessorEditor::askToResetLearnedMappings()
 {
-    const int count = (int) processor.getLearnEngine().getMappings().size();
+    const int count = (int) chordwellProcessor.getLearnEngine().getMappings().size();
 
     if (count == 0)
     {
@@ -1013,7 +1013,8 @@ void ChordwellPluginAudioProcessorEditor::askToResetLearnedMappings()
     };
     addAndMakeVisible (*confirmPrompt);
     confirmPrompt->setBounds (getLocalBounds());
-    confirmPrompt->grabKeyboardFocus();
+    if (isShowing())
+        confirmPrompt->grabKeyboardFocus();
 }
 
 void ChordwellPluginAudioProcessorEditor::closeConfirmPrompt()
@@ -1021,14 +1022,15 @@ void ChordwellPluginAudioProcessorEditor::closeConfirmPrompt()
     afterThisEvent ([this]
     {
         confirmPrompt.reset();
-        grabKeyboardFocus();
+        if (isShowing())
+            grabKeyboardFocus();
     });
 }
 
 void ChordwellPluginAudioProcessorEditor::resetLearnedMappings()
 {
-    processor.getLearnEngine().clearAll();
-    processor.performGlobalSyncIfNeeded();
+    chordwellProcessor.getLearnEngine().clearAll();
+    chordwellProcessor.performGlobalSyncIfNeeded();
     if (mappingsPanel != nullptr)
         mappingsPanel->refresh();
 }
@@ -1051,7 +1053,8 @@ void ChordwellPluginAudioProcessorEditor::setTyping (bool on)
     if (auto prefs = tuvo::ui::openUiPrefs())
         prefs->setValue (tuvo::ui::prefs::musicalTyping, on);
 
-    if (on)
+    // (A window not on screen yet gets the keyboard when it is shown.)
+    if (on && isShowing())
         grabKeyboardFocus();
 }
 
@@ -1069,7 +1072,7 @@ void ChordwellPluginAudioProcessorEditor::focusOfChildComponentChanged (FocusCha
 
 void ChordwellPluginAudioProcessorEditor::releaseTypingNotes()
 {
-    tuvo::ui::typing::releaseAll (heldTypingNotes, processor.keyboardState);
+    tuvo::ui::typing::releaseAll (heldTypingNotes, chordwellProcessor.keyboardState);
 }
 
 static bool textFieldHasFocus()
@@ -1103,7 +1106,7 @@ bool ChordwellPluginAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
     if (key.getKeyCode() == juce::KeyPress::escapeKey && ! modifiers.isAnyModifierKeyDown())
     {
-        auto& learnEngine = processor.getLearnEngine();
+        auto& learnEngine = chordwellProcessor.getLearnEngine();
 
         if (confirmPrompt != nullptr)
             closeConfirmPrompt();
@@ -1129,5 +1132,5 @@ bool ChordwellPluginAudioProcessorEditor::keyStateChanged (bool)
     if (! typingEnabled || textFieldHasFocus() || juce::ModifierKeys::currentModifiers.isCommandDown())
         return false;
 
-    return tuvo::ui::typing::scanKeys (heldTypingNotes, typingOctave, keyIsDown, processor.keyboardState);
+    return tuvo::ui::typing::scanKeys (heldTypingNotes, typingOctave, keyIsDown, chordwellProcessor.keyboardState);
 }

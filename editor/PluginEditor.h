@@ -127,7 +127,7 @@ private:
     void afterThisEvent (std::function<void()> action);
     bool isStandalone() const noexcept { return environment.standalone; }
 
-    ChordwellPluginAudioProcessor& processor;
+    ChordwellPluginAudioProcessor& chordwellProcessor; // (the base class holds it as a plain AudioProcessor)
     const tuvo::ui::EditorEnvironment environment;
     tuvo::TuvoLookAndFeel lookAndFeel;
     juce::TooltipWindow tooltipWindow { this, 600 };

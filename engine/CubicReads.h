@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simd/InstructionSet.h"
+
 namespace tuvo
 {
 /*  Catmull-Rom reads of a ring buffer at many fractional positions at once.
@@ -19,5 +21,8 @@ double cubicRead (const float* buffer, int mask, double position) noexcept;
 /** output[j] = float (cubicRead (positions[j])) for j < count, held within the float
     range. */
 void readMany (const float* buffer, int mask, const double* positions, int count, float* output) noexcept;
+
+/** readMany with the kernel of an instruction set up to simd::best(). */
+void readManyWith (simd::InstructionSet set, const float* buffer, int mask, const double* positions, int count, float* output) noexcept;
 } // namespace cubic
 } // namespace tuvo

@@ -1,63 +1,32 @@
 #include "SpliceSearch.h"
 
+#include "simd/InstructionSet.h"
+#include "simd/SpliceKernels.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__)
- // GCC 12's AVX-512 conversion intrinsics trip its own uninitialised-value warning.
- #pragma GCC diagnostic push
- #pragma GCC diagnostic ignored "-Wuninitialized"
- #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
- #include <immintrin.h>
-#endif
-
 namespace tuvo::splice
 {
 namespace
 {
+using kernels::absoluteMargin; // the estimates' error terms (see below) and the kernels'
+using kernels::energyFloor;
+using kernels::floatWidening;
+using kernels::Kernels;
+using kernels::Layout;
+using kernels::padding;
+
 constexpr double minimumDelay = 4.0;
 constexpr double jumpOffset = 0.12;
 constexpr double searchHalfWidth = 0.25;
 constexpr int searchMargin = 2;
 constexpr int coarseStep = 4;
 constexpr int fineRadius = 3;
-constexpr double energyFloor = 1e-12;
 constexpr double initialBestScore = -1e18;
-
-/** Candidates estimated side by side by one kernel pass; the arrays the kernel reads
-    are padded so that a pass may read this far past the last candidate. */
-constexpr int lanes = 16;
-constexpr int padding = 2 * lanes + 4;
-
-/*  How the candidates' reads are laid out.
-
-    A candidate delay D reads at (w - D) - offset_k for k = 0..219, offset_k = (219 - k) x
-    ratio. w - D is a whole number, so every read position splits exactly into a whole
-    part (w - D) + j_k, j_k = floor (-offset_k), and a fraction t_k = -offset_k - j_k that
-    is the same for every candidate. The two samples of read k of consecutive candidates
-    are therefore neighbours in the buffer, read backwards.
-
-    The buffer stretch all candidates read is copied once, reversed (so that later
-    candidates sit at higher addresses), and split into its four residues modulo 4 (so
-    that coarse candidates, 4 apart, are neighbours too). Read k of candidate c is then
-    element c after a start pointer per read.
-*/
-struct Layout
-{
-    std::array<double, referenceLength> reference {};
-    std::array<double, referenceLength> fraction {};
-    std::array<int, referenceLength> whole {};
-    double referenceEnergy = 0.0;
-
-    // For the estimate.
-    std::array<float, referenceLength> referenceFloat {};
-    std::array<float, referenceLength> fractionFloat {};
-    std::array<const float*, referenceLength> first {};  // y0 of candidate 0
-    std::array<const float*, referenceLength> second {}; // y1 of candidate 0
-};
 
 //==============================================================================
 /*  The search estimates every coarse score in single precision, then computes the
@@ -73,119 +42,7 @@ struct Layout
     lowest possible score cannot be the (first) maximum and is never computed exactly.
 */
 constexpr double estimateMargin = 1.0 / 65536.0; // 256 u
-constexpr double absoluteMargin = 1e-30;
-constexpr double floatWidening = 1.0 / 1048576.0;
 constexpr float maxEstimatedPeak = 1.0e4f; // keeps every estimate and bound far from float overflow
-
-/** Estimated cross and energy sums of candidates first .. first + count - 1. */
-__attribute__ ((always_inline)) inline void estimateLanes (const Layout& layout, int first, int count,
-                                                            float* cross, float* energy) noexcept
-{
-    for (int start = first; start < first + count; start += lanes)
-    {
-        float x[lanes] = {}, e[lanes] = {};
-
-        for (int k = 0; k < referenceLength; ++k)
-        {
-            const float* __restrict y0 = layout.first[(size_t) k] + start;
-            const float* __restrict y1 = layout.second[(size_t) k] + start;
-            const float t = layout.fractionFloat[(size_t) k];
-            const float ref = layout.referenceFloat[(size_t) k];
-
-            for (int c = 0; c < lanes; ++c)
-            {
-                const float read = y0[c] + (y1[c] - y0[c]) * t;
-                x[c] += ref * read;
-                e[c] += read * read;
-            }
-        }
-
-        for (int c = 0; c < lanes; ++c)
-        {
-            cross[start - first + c] = x[c];
-            energy[start - first + c] = e[c];
-        }
-    }
-}
-
-using Estimator = void (*) (const Layout&, int first, int count, float* cross, float* energy) noexcept;
-
-void estimatePortable (const Layout& layout, int first, int count, float* cross, float* energy) noexcept
-{
-    estimateLanes (layout, first, count, cross, energy);
-}
-
-#if defined(__x86_64__)
-/** estimateLanes with AVX2 and fused multiply-adds: sixteen candidates in two
-    registers of eight. */
-__attribute__ ((target ("avx2,fma"))) void estimateAvx2 (const Layout& layout, int first, int count, float* cross, float* energy) noexcept
-{
-    for (int start = first; start < first + count; start += lanes)
-    {
-        __m256 x0 = _mm256_setzero_ps(), x1 = _mm256_setzero_ps();
-        __m256 e0 = _mm256_setzero_ps(), e1 = _mm256_setzero_ps();
-
-        for (int k = 0; k < referenceLength; ++k)
-        {
-            const float* y0 = layout.first[(size_t) k] + start;
-            const float* y1 = layout.second[(size_t) k] + start;
-            const __m256 t = _mm256_set1_ps (layout.fractionFloat[(size_t) k]);
-            const __m256 ref = _mm256_set1_ps (layout.referenceFloat[(size_t) k]);
-
-            const __m256 a0 = _mm256_loadu_ps (y0), a1 = _mm256_loadu_ps (y0 + 8);
-            const __m256 r0 = _mm256_fmadd_ps (_mm256_sub_ps (_mm256_loadu_ps (y1), a0), t, a0);
-            const __m256 r1 = _mm256_fmadd_ps (_mm256_sub_ps (_mm256_loadu_ps (y1 + 8), a1), t, a1);
-
-            x0 = _mm256_fmadd_ps (ref, r0, x0);
-            x1 = _mm256_fmadd_ps (ref, r1, x1);
-            e0 = _mm256_fmadd_ps (r0, r0, e0);
-            e1 = _mm256_fmadd_ps (r1, r1, e1);
-        }
-
-        float* xs = cross + (start - first);
-        float* es = energy + (start - first);
-        _mm256_storeu_ps (xs, x0);
-        _mm256_storeu_ps (xs + 8, x1);
-        _mm256_storeu_ps (es, e0);
-        _mm256_storeu_ps (es + 8, e1);
-    }
-}
-
-/** estimateLanes with AVX-512 and fused multiply-adds: sixteen candidates in one
-    register, two groups at once. */
-__attribute__ ((target ("avx512f"))) void estimateAvx512 (const Layout& layout, int first, int count, float* cross, float* energy) noexcept
-{
-    for (int start = first; start < first + count; start += 2 * lanes)
-    {
-        __m512 x0 = _mm512_setzero_ps(), x1 = _mm512_setzero_ps();
-        __m512 e0 = _mm512_setzero_ps(), e1 = _mm512_setzero_ps();
-
-        for (int k = 0; k < referenceLength; ++k)
-        {
-            const float* y0 = layout.first[(size_t) k] + start;
-            const float* y1 = layout.second[(size_t) k] + start;
-            const __m512 t = _mm512_set1_ps (layout.fractionFloat[(size_t) k]);
-            const __m512 ref = _mm512_set1_ps (layout.referenceFloat[(size_t) k]);
-
-            const __m512 a0 = _mm512_loadu_ps (y0), a1 = _mm512_loadu_ps (y0 + lanes);
-            const __m512 r0 = _mm512_fmadd_ps (_mm512_sub_ps (_mm512_loadu_ps (y1), a0), t, a0);
-            const __m512 r1 = _mm512_fmadd_ps (_mm512_sub_ps (_mm512_loadu_ps (y1 + lanes), a1), t, a1);
-
-            x0 = _mm512_fmadd_ps (ref, r0, x0);
-            x1 = _mm512_fmadd_ps (ref, r1, x1);
-            e0 = _mm512_fmadd_ps (r0, r0, e0);
-            e1 = _mm512_fmadd_ps (r1, r1, e1);
-        }
-
-        float* xs = cross + (start - first);
-        float* es = energy + (start - first);
-        _mm512_storeu_ps (xs, x0);
-        _mm512_storeu_ps (xs + lanes, x1);
-        _mm512_storeu_ps (es, e0);
-        _mm512_storeu_ps (es + lanes, e1);
-    }
-}
-#endif
 
 //==============================================================================
 /** floor() as an int, exactly, for positions well inside the int range. */
@@ -224,165 +81,16 @@ double exactScore (const Frame& f, const Layout& layout, int delay) noexcept
     return cross / std::sqrt ((energyFloor + energy) * layout.referenceEnergy);
 }
 
-/** Exact scores of eight consecutive candidates whose reads start at first[k] and
-    second[k]: the same arithmetic as exactScore, eight candidates side by side. */
-__attribute__ ((always_inline)) inline void exactLanes (const Layout& layout, const float* const* first, const float* const* second,
-                                                         double* scores) noexcept
+/** The kernels of an instruction set. */
+const Kernels& kernelsFor (simd::InstructionSet set) noexcept
 {
-    constexpr int width = 8;
-    double cross[width] = {}, energy[width] = {};
-
-    for (int k = 0; k < referenceLength; ++k)
-    {
-        const float* __restrict y0 = first[k];
-        const float* __restrict y1 = second[k];
-        const double t = layout.fraction[(size_t) k];
-        const double ref = layout.reference[(size_t) k];
-
-        for (int c = 0; c < width; ++c)
-        {
-            const double a = y0[c];
-            const double b = y1[c];
-            const double read = (float) (a + (b - a) * t);
-            cross[c] += ref * read;
-            energy[c] += read * read;
-        }
-    }
-
-    for (int c = 0; c < width; ++c)
-        scores[c] = cross[c] / std::sqrt ((energyFloor + energy[c]) * layout.referenceEnergy);
-}
-
-using ExactKernel = void (*) (const Layout&, const float* const*, const float* const*, double*) noexcept;
-
-void exactPortable (const Layout& layout, const float* const* first, const float* const* second, double* scores) noexcept
-{
-    exactLanes (layout, first, second, scores);
-}
-
 #if defined(__x86_64__)
-/** exactLanes with AVX2: the eight candidates in two registers of four doubles. */
-__attribute__ ((target ("avx2"))) void exactAvx2 (const Layout& layout, const float* const* first, const float* const* second, double* scores) noexcept
-{
-    __m256d x0 = _mm256_setzero_pd(), x1 = _mm256_setzero_pd();
-    __m256d e0 = _mm256_setzero_pd(), e1 = _mm256_setzero_pd();
-
-    for (int k = 0; k < referenceLength; ++k)
-    {
-        const __m256d t = _mm256_set1_pd (layout.fraction[(size_t) k]);
-        const __m256d ref = _mm256_set1_pd (layout.reference[(size_t) k]);
-        const __m256d a0 = _mm256_cvtps_pd (_mm_loadu_ps (first[k])), a1 = _mm256_cvtps_pd (_mm_loadu_ps (first[k] + 4));
-        const __m256d b0 = _mm256_cvtps_pd (_mm_loadu_ps (second[k])), b1 = _mm256_cvtps_pd (_mm_loadu_ps (second[k] + 4));
-
-        const __m256d r0 = _mm256_cvtps_pd (_mm256_cvtpd_ps (_mm256_add_pd (a0, _mm256_mul_pd (_mm256_sub_pd (b0, a0), t))));
-        const __m256d r1 = _mm256_cvtps_pd (_mm256_cvtpd_ps (_mm256_add_pd (a1, _mm256_mul_pd (_mm256_sub_pd (b1, a1), t))));
-
-        x0 = _mm256_add_pd (x0, _mm256_mul_pd (ref, r0));
-        x1 = _mm256_add_pd (x1, _mm256_mul_pd (ref, r1));
-        e0 = _mm256_add_pd (e0, _mm256_mul_pd (r0, r0));
-        e1 = _mm256_add_pd (e1, _mm256_mul_pd (r1, r1));
-    }
-
-    const __m256d floor = _mm256_set1_pd (energyFloor), energy = _mm256_set1_pd (layout.referenceEnergy);
-    _mm256_storeu_pd (scores, _mm256_div_pd (x0, _mm256_sqrt_pd (_mm256_mul_pd (_mm256_add_pd (floor, e0), energy))));
-    _mm256_storeu_pd (scores + 4, _mm256_div_pd (x1, _mm256_sqrt_pd (_mm256_mul_pd (_mm256_add_pd (floor, e1), energy))));
-}
-
-/** exactLanes with AVX-512: the eight candidates in one register of doubles. */
-__attribute__ ((target ("avx512f"))) void exactAvx512 (const Layout& layout, const float* const* first, const float* const* second, double* scores) noexcept
-{
-    __m512d x = _mm512_setzero_pd(), e = _mm512_setzero_pd();
-
-    for (int k = 0; k < referenceLength; ++k)
-    {
-        const __m512d t = _mm512_set1_pd (layout.fraction[(size_t) k]);
-        const __m512d ref = _mm512_set1_pd (layout.reference[(size_t) k]);
-        const __m512d a = _mm512_cvtps_pd (_mm256_loadu_ps (first[k]));
-        const __m512d b = _mm512_cvtps_pd (_mm256_loadu_ps (second[k]));
-        const __m512d r = _mm512_cvtps_pd (_mm512_cvtpd_ps (_mm512_add_pd (a, _mm512_mul_pd (_mm512_sub_pd (b, a), t))));
-
-        x = _mm512_add_pd (x, _mm512_mul_pd (ref, r));
-        e = _mm512_add_pd (e, _mm512_mul_pd (r, r));
-    }
-
-    const __m512d total = _mm512_mul_pd (_mm512_add_pd (_mm512_set1_pd (energyFloor), e), _mm512_set1_pd (layout.referenceEnergy));
-    _mm512_storeu_pd (scores, _mm512_div_pd (x, _mm512_sqrt_pd (total)));
-}
+    if (set == simd::InstructionSet::avx512)
+        return kernels::avx512;
+    if (set == simd::InstructionSet::avx2)
+        return kernels::avx2;
 #endif
-
-/** Each candidate's lowest and highest possible score, written in place of its
-    estimates (lowest over the energy, highest over the cross term), in single precision.
-    The error terms come rounded up, so every rounding below is relative to its own
-    result: at most six of them, 2^-21 together, well inside the 2^-20 widening. */
-__attribute__ ((always_inline)) inline void boundLanes (float* cross, float* energy, int count, float crossError,
-                                                         float energyError, float referenceEnergy) noexcept
-{
-    constexpr float widening = (float) floatWidening;
-    constexpr float margin = (float) absoluteMargin;
-    constexpr float floor = (float) energyFloor;
-
-    for (int c = 0; c < count; ++c)
-    {
-        const float x = cross[c], e = energy[c];
-        const float low = x - crossError, high = x + crossError;
-        const float smallest = std::sqrt ((floor + std::max (0.0f, e - energyError)) * referenceEnergy);
-        const float largest = std::sqrt ((floor + e + energyError) * referenceEnergy);
-
-        const float lowestScore = low / (low >= 0.0f ? largest : smallest);
-        const float highestScore = high / (high >= 0.0f ? smallest : largest);
-
-        energy[c] = lowestScore - std::abs (lowestScore) * widening - margin;
-        cross[c] = highestScore + std::abs (highestScore) * widening + margin;
-    }
-}
-
-using Bounder = void (*) (float*, float*, int, float, float, float) noexcept;
-
-void boundPortable (float* cross, float* energy, int count, float crossError, float energyError, float referenceEnergy) noexcept
-{
-    boundLanes (cross, energy, count, crossError, energyError, referenceEnergy);
-}
-
-#if defined(__x86_64__)
-__attribute__ ((target ("avx2"))) void boundAvx2 (float* cross, float* energy, int count, float crossError, float energyError,
-                                                  float referenceEnergy) noexcept
-{
-    boundLanes (cross, energy, count, crossError, energyError, referenceEnergy);
-}
-
-__attribute__ ((target ("avx512f"))) void boundAvx512 (float* cross, float* energy, int count, float crossError, float energyError,
-                                                       float referenceEnergy) noexcept
-{
-    boundLanes (cross, energy, count, crossError, energyError, referenceEnergy);
-}
-#endif
-
-/** The estimate and the exact kernel for one instruction set. */
-struct Kernels
-{
-    Estimator estimate;
-    Bounder bound;
-    ExactKernel exact;
-};
-
-constexpr Kernels portableKernels { estimatePortable, boundPortable, exactPortable };
-
-/** The widest kernels this processor runs, chosen when the program loads (so the audio
-    thread never meets a first-use guard). */
-const Kernels chosenKernels = [] {
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports ("avx512f"))
-        return Kernels { estimateAvx512, boundAvx512, exactAvx512 };
-    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
-        return Kernels { estimateAvx2, boundAvx2, exactAvx2 };
-#endif
-    return portableKernels;
-}();
-
-const Kernels& bestKernels() noexcept
-{
-    return chosenKernels;
+    return kernels::portable;
 }
 
 /** Scores the candidates first, first + step, ... in order and keeps the first best
@@ -419,8 +127,8 @@ struct Stretch
 bool layOut (const Frame& f, const Layout& layout, int lo, int hi, Stretch& stretch) noexcept
 {
     const int w = (int) f.writePosition;
-    const int lowest = w - hi + layout.whole.front();
-    const int top = w - lo + layout.whole.back() + 1;
+    const int lowest = w - hi + layout.whole[0];
+    const int top = w - lo + layout.whole[referenceLength - 1] + 1;
     const int span = top - lowest + 1;
     const int quarter = span / coarseStep + 1;
     const int coarseCount = (hi - lo) / coarseStep + 1;
@@ -636,12 +344,17 @@ int scratchSizeFor (int windowLength) noexcept
 
 int chooseDelay (const Frame& frame) noexcept
 {
-    return choose (frame, &bestKernels());
+    return choose (frame, &kernelsFor (simd::best()));
 }
 
 int chooseDelayPortable (const Frame& frame) noexcept
 {
-    return choose (frame, &portableKernels);
+    return choose (frame, &kernels::portable);
+}
+
+int chooseDelayWith (const Frame& frame, simd::InstructionSet set) noexcept
+{
+    return choose (frame, &kernelsFor (set));
 }
 
 int chooseDelayExhaustively (const Frame& frame) noexcept
@@ -651,10 +364,6 @@ int chooseDelayExhaustively (const Frame& frame) noexcept
 
 bool usesVectorKernel() noexcept
 {
-    return bestKernels().estimate != portableKernels.estimate;
+    return simd::best() != simd::InstructionSet::portable;
 }
 } // namespace tuvo::splice
-
-#if defined(__x86_64__)
- #pragma GCC diagnostic pop
-#endif

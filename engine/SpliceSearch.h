@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simd/InstructionSet.h"
+
 namespace tuvo
 {
 /*  The splice search of a DelayLineShifter voice: which delay to jump to so that the
@@ -45,6 +47,9 @@ int chooseDelay (const Frame& frame) noexcept;
 
 /** The same choice with the portable estimate, whatever the processor offers. */
 int chooseDelayPortable (const Frame& frame) noexcept;
+
+/** The same choice with the kernels of an instruction set up to simd::best(). */
+int chooseDelayWith (const Frame& frame, simd::InstructionSet set) noexcept;
 
 /** The same choice scoring every candidate exactly, without estimates. */
 int chooseDelayExhaustively (const Frame& frame) noexcept;

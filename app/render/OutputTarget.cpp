@@ -20,13 +20,16 @@ char pendingTemporary[PATH_MAX + 1] = {};
 volatile std::sig_atomic_t havePendingTemporary = 0;
 constexpr int cleanedSignals[] = { SIGINT, SIGTERM, SIGHUP };
 
-extern "C" void removeTemporaryAndDie (int signalNumber)
+extern "C"
+{
+static void removeTemporaryAndDie (int signalNumber)
 {
     if (havePendingTemporary != 0)
         ::unlink (pendingTemporary);
 
     std::signal (signalNumber, SIG_DFL);
     std::raise (signalNumber);
+}
 }
 
 void watchTemporary (const juce::File& file)

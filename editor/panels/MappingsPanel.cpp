@@ -52,7 +52,7 @@ void Panel::resized()
 void Panel::refresh()
 {
     // One short copy under the engine's lock; rows are made only for what is in view.
-    editor.processor.getLearnEngine().copyMappings (listed);
+    editor.chordwellProcessor.getLearnEngine().copyMappings (listed);
 
     anyOverride = std::any_of (listed.begin(), listed.end(),
                                [] (const auto& m) { return tuvo::ui::overridesLiveControl (m.trigger); });
@@ -84,8 +84,8 @@ juce::Component* Panel::refreshComponentForRow (int rowNumber, bool, juce::Compo
 
 void Panel::deleteMapping (const tuvo::MidiLearnEngine::Trigger& trigger)
 {
-    editor.processor.getLearnEngine().removeMapping (trigger);
-    editor.processor.performGlobalSyncIfNeeded();
+    editor.chordwellProcessor.getLearnEngine().removeMapping (trigger);
+    editor.chordwellProcessor.performGlobalSyncIfNeeded();
 
     // The clicked row may go with the refresh, so it must not happen inside its click.
     juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MappingsPanel> (this)]

@@ -15,7 +15,9 @@ namespace
 namespace colour = theme::colour;
 namespace font = theme::font;
 
+#if JUCE_MAC
 constexpr int dawRadioGroup = 101;
+#endif
 constexpr int firstStepTop = 64;
 constexpr int stepSquare = 20, stepTextOffset = 2, stepGap = 10;
 

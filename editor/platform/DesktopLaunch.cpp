@@ -1,5 +1,7 @@
 #include "DesktopLaunch.h"
 
+#include <juce_events/juce_events.h>
+
 #if ! JUCE_MAC
  #include <spawn.h>
  #include <sys/wait.h>
@@ -40,6 +42,7 @@ bool startDetached (const juce::String& program, const juce::StringArray& argume
 
 bool openInBrowser (const juce::String& address)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (! (address.startsWithIgnoreCase ("https://") || address.startsWithIgnoreCase ("http://")))
         return false;
 
@@ -52,6 +55,7 @@ bool openInBrowser (const juce::String& address)
 
 bool revealInFileManager (const juce::File& file)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
 #if JUCE_MAC
     file.revealToUser();
     return true;

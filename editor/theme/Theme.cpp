@@ -8,8 +8,16 @@ namespace font
 {
 namespace
 {
-struct EmbeddedFaces
+/*  The parsed faces, kept while JUCE runs and released when it shuts down (the app's
+    end, or a host's last Chordwell window and instance gone), before the glyph caches
+    they fill are checked for leaks; parsed again if JUCE starts again.
+*/
+struct EmbeddedFaces final : private juce::DeletedAtShutdown
 {
+    ~EmbeddedFaces() override { clearSingletonInstance(); }
+
+    JUCE_DECLARE_SINGLETON (EmbeddedFaces, false)
+
     static juce::Typeface::Ptr load (const char* data, int size)
     {
         return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
@@ -24,11 +32,11 @@ struct EmbeddedFaces
 
 const EmbeddedFaces& faces()
 {
-    // A function-local static: parsed once, on first use, safely from any thread.
-    static const EmbeddedFaces embedded;
-    return embedded;
+    return *EmbeddedFaces::getInstance();
 }
 } // namespace
+
+JUCE_IMPLEMENT_SINGLETON (EmbeddedFaces)
 
 juce::Typeface::Ptr typeface (Weight weight)
 {

@@ -49,8 +49,8 @@ enum Weight
 };
 
 /** The embedded face of a weight: 500, 600, 700 and 800 have their own, any other
-    value gets the regular face. The first call parses all five; they live until the
-    process ends. Message thread (painting). */
+    value gets the regular face. The first call parses all five; they live until JUCE
+    shuts down. Message thread (painting). */
 juce::Typeface::Ptr typeface (Weight weight);
 
 /** An Outfit font of the weight at `height` pixels; a non-zero `tracking` spreads

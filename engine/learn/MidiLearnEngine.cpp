@@ -3,6 +3,7 @@
 #include "MappingChanges.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -199,6 +200,7 @@ std::optional<MidiLearnEngine::Snapshot> MidiLearnEngine::findMapping (const Tri
 
 void MidiLearnEngine::toggleArmed() noexcept
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     // Only the message thread arms; the audio thread only ever disarms.
     armed.store (! armed.load());
 }

@@ -132,9 +132,9 @@ public:
     /** Arms or disarms. Message thread. */
     void setArmed (bool shouldBeArmed) noexcept { armed.store (shouldBeArmed); }
 
-    /** A copy of the list, in learning order. Message thread. */
+    /** A copy of the list, in learning order. Any thread but the audio thread. */
     std::vector<Mapping> getMappings() const;
-    /** Copies the list into `list`. Message thread. */
+    /** Copies the list into `list`. Any thread but the audio thread. */
     void copyMappings (std::vector<Mapping>& list) const;
     /** Whether a mapping is triggered by a control change with a controller number in
         first..last, read from the lookup tables without a lock. Any thread. */
@@ -143,9 +143,9 @@ public:
     int getRevision() const noexcept { return revision.load(); }
 
     /** Erases the first mapping with the trigger; counts a revision either way.
-        Message thread. */
+        Any thread but the audio thread. */
     void removeMapping (const Trigger& trigger);
-    /** Erases every mapping and disarms. Message thread. */
+    /** Erases every mapping and disarms. Any thread but the audio thread. */
     void clearAll();
 
     //==============================================================================
@@ -153,17 +153,17 @@ public:
         changes were last taken. Any thread. */
     bool hasOwnChanges() const noexcept { return ownChangesPending.load(); }
     /** Copies the list into `list` and hands over the triggers this instance changed
-        since the last call, forgetting them, both at one moment. Message thread. */
+        since the last call, forgetting them, both at one moment. Any thread but the audio thread. */
     TriggerSet takeOwnChanges (std::vector<Mapping>& list);
-    /** Gives back changes that could not be stored, to be taken again. Message thread. */
+    /** Gives back changes that could not be stored, to be taken again. Any thread but the audio thread. */
     void restoreOwnChanges (const TriggerSet& triggers);
     /** Brings in changes made elsewhere (in the shared file): they count as a change of
         the list, not as this instance's own. A trigger learned meanwhile on the audio
-        thread is never lost. Returns whether the list changed. Message thread. */
+        thread is never lost. Returns whether the list changed. Any thread but the audio thread. */
     bool applyChanges (const std::vector<mappings::Change>& changes);
 
     //==============================================================================
-    /** The text form: "TUVOMAP v1", then one line per mapping. Message thread. */
+    /** The text form: "TUVOMAP v1", then one line per mapping. Any thread but the audio thread. */
     std::string serialize() const;
     /** Which lines of a text form were skipped as malformed (blank lines do not count). */
     struct LoadReport
@@ -175,9 +175,9 @@ public:
     /** Replaces the list with the mappings of a text form; returns how many it holds.
         The replaced list's changes that were not yet taken are forgotten: the new list
         is nobody's change. Text that is empty or lacks the header changes nothing and
-        returns 0 (see parse()). Message thread. */
+        returns 0 (see parse()). Any thread but the audio thread. */
     int deserialize (const std::string& text, LoadReport* report = nullptr);
-    /** Replaces the list, as deserialize() does; returns how many it holds. Message thread. */
+    /** Replaces the list, as deserialize() does; returns how many it holds. Any thread but the audio thread. */
     int load (std::vector<Mapping> list);
 
     /** The text form of a list. */

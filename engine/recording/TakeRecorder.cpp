@@ -2,6 +2,8 @@
 
 #include "TakeStream.h"
 
+#include <juce_events/juce_events.h>
+
 namespace tuvo
 {
 namespace
@@ -36,6 +38,7 @@ TakeRecorder::~TakeRecorder()
 
 juce::File TakeRecorder::startTake (double processorSampleRate, int channels)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     stopTake();
 
     startProblem = StartProblem::none;

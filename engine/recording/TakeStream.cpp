@@ -55,9 +55,11 @@ void TakeStream::flush()
 
 bool TakeStream::setPosition (juce::int64 newPosition)
 {
-    // After a failure the header is mended from what the file holds, not rewritten here.
+    // After a failure the header is mended from what the file holds, not rewritten here:
+    // the writer may still go back to its header (JUCE's expects a stream that can), but
+    // nothing it writes there is taken.
     if (failure.hasFailed())
-        return false;
+        return true;
 
     return inner.setPosition (newPosition);
 }

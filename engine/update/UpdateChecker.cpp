@@ -3,6 +3,8 @@
 #include "UpdateText.h"
 #include "WebFetch.h"
 
+#include <juce_events/juce_events.h>
+
 #include <chrono>
 
 namespace tuvo
@@ -38,6 +40,7 @@ bool UpdateChecker::isBuiltIn() noexcept
 
 void UpdateChecker::triggerCheck()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (! isBuiltIn())
         return;
 

@@ -20,7 +20,7 @@ struct UpdateEndpoints
     /** The maker's service and download store, and this build's version. */
     static UpdateEndpoints release()
     {
-        return { "https://api.tuvo.audio", "https://store.tuvo.audio/", CHORDWELL_VERSION_STRING, "https://tuvo.audio" };
+        return { "https://api.tuvo.audio", "https://store.tuvo.audio/", CHORDWELL_VERSION_STRING, "https://tuvo.audio", {} };
     }
 };
 } // namespace tuvo

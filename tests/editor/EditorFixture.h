@@ -57,7 +57,7 @@ struct EditorFixture
           updateService (200, juce::String (R"({"version":")") + options.latestVersion + R"("})"),
           takes ("chordwell-editor-takes"),
           harness (48000.0, 128, takes.root.getChildFile ("midi_mappings.tuvomap"), takes.root,
-                   { updateService.baseUrl(), "https://store.example/", CHORDWELL_VERSION_STRING, "https://site.example" })
+                   { updateService.baseUrl(), "https://store.example/", CHORDWELL_VERSION_STRING, "https://site.example", {} })
     {
         storePreferences (options);
 

@@ -343,7 +343,7 @@ TEST (EditorFrame, TheUpdateCheckCanBeSwitchedOffForEveryInstance)
 
     // Switched off, a window that opens asks nothing (the fixture only forgets the day's
     // check; the switch stays as the player left it).
-    tuvo::test::ProcessorHarness other (48000.0, 128, {}, {}, { "http://127.0.0.1:9", "https://store.example/", "1.4.1", {} });
+    tuvo::test::ProcessorHarness other (48000.0, 128, {}, {}, { "http://127.0.0.1:9", "https://store.example/", "1.4.1", {}, {} });
     tuvo::ui::EditorEnvironment hosted;
     ChordwellPluginAudioProcessorEditor editor (other.processor, hosted);
     EXPECT_FALSE (other.processor.getUpdateChecker().isChecking());

@@ -280,7 +280,7 @@ TEST (EditorTick, OneUpdateCheckADayForTheUserWhateverInstanceAsks)
     // Another instance (a second plug-in, the app started again) opens its window: the
     // check of the day is done, for it too.
     tuvo::test::ProcessorHarness other (48000.0, 128, {}, f.takes.root,
-                                        { f.updateService.baseUrl(), "https://store.example/", "1.4.1", {} });
+                                        { f.updateService.baseUrl(), "https://store.example/", "1.4.1", {}, {} });
     tuvo::ui::EditorEnvironment hosted;
     {
         ChordwellPluginAudioProcessorEditor second (other.processor, hosted);

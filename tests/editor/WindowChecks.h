@@ -133,9 +133,13 @@ inline void expectNothingCoversAControl (juce::Component& window, const juce::St
 
     for (size_t i = 0; i < reachable.size(); ++i)
         for (size_t j = i + 1; j < reachable.size(); ++j)
+        {
             if (! reachable[i].first->isParentOf (reachable[j].first) && ! reachable[j].first->isParentOf (reachable[i].first))
+            {
                 EXPECT_FALSE (reachable[i].second.intersects (reachable[j].second))
                     << scene << ": " << describe (reachable[i].first) << " and " << describe (reachable[j].first) << " overlap";
+            }
+        }
 }
 
 /** How many pixels of the picture have exactly this colour. */

@@ -61,7 +61,17 @@ struct Scene
     const char* name;
     bool standalone;
     std::function<void (EditorFixture&)> setUp;
+    std::function<void (EditorFixture&)> tearDown {}; // what a player would do next, if anything
 };
+
+/** A left mouse event on a component at its centre. */
+juce::MouseEvent mouseAtCentre (juce::Component& c)
+{
+    const auto centre = c.getLocalBounds().getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre, {}, 1.0f, 0.0f, 0.0f,
+                             0.0f, 0.0f, &c, &c, now, centre, now, 1, false);
+}
 
 const std::vector<Scene>& scenes()
 {
@@ -117,6 +127,9 @@ const std::vector<Scene>& scenes()
         { "audio-midi-eight-inputs", true, [] (EditorFixture& f) { openAudioPanel (f, 8); } },
         { "dry-wet-typed", true, [] (EditorFixture& f)
           {
+              // A field is typed into in a window on screen (it takes the keyboard).
+              f.ed().addToDesktop (0);
+              f.ed().setVisible (true);
               for (auto* child : A::dryWetSlider (f.ed()).getChildren())
                   if (auto* box = dynamic_cast<juce::Label*> (child))
                       box->showEditor();
@@ -124,10 +137,12 @@ const std::vector<Scene>& scenes()
         { "gain-value-shown", true, [] (EditorFixture& f)
           {
               auto& knob = A::inputGainSlider (f.ed());
-              const auto centre = knob.getLocalBounds().getCentre().toFloat();
-              const auto now = juce::Time::getCurrentTime();
-              knob.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre, {}, 1.0f, 0.0f, 0.0f,
-                                                0.0f, 0.0f, &knob, &knob, now, centre, now, 1, false));
+              knob.mouseDown (mouseAtCentre (knob));
+          },
+          [] (EditorFixture& f)
+          {
+              auto& knob = A::inputGainSlider (f.ed()); // let go: the host's gesture ends
+              knob.mouseUp (mouseAtCentre (knob));
           } },
         { "plugin-idle", false, [] (EditorFixture&) {} },
         { "plugin-setup-guide", false, [] (EditorFixture& f)
@@ -193,6 +208,9 @@ TEST (WindowStates, NoControlIsCoveredAndOnlyThePaletteAndOutfitAreDrawn)
         tuvo::test::expectNothingCoversAControl (f.ed(), scene.name);
         tuvo::test::expectOnlyThePalette (picture, scene.name);
         EXPECT_EQ (tuvo::test::fontsDrawnBy (f.ed()).families, std::set<juce::String> { "Outfit" });
+
+        if (scene.tearDown)
+            scene.tearDown (f);
     }
 }
 

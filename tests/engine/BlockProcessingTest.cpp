@@ -115,7 +115,7 @@ TEST (BlockProcessing, ControlChange12Value71BringsInAFifthAboveAfterTheLatency)
     // in whole blocks: 8 blocks of 128 reach 960); then it fades in over 10 ms.
     constexpr int fadeStart = 1024;
     expectFade (fade, 0, fadeStart, [] (int) { return 0.0f; });
-    expectFade (fade, fadeStart, fadeStart + fadeSamples, [] (int k) { return (k + 1) / (float) fadeSamples; });
+    expectFade (fade, fadeStart, fadeStart + fadeSamples, [] (int k) { return (float) (k + 1) / (float) fadeSamples; });
     expectFade (fade, fadeStart + fadeSamples, (int) input.size(), [] (int) { return 1.0f; });
 
     // A steady sine then carries the partial a fifth up beside the instrument.
@@ -414,7 +414,7 @@ TEST (BlockProcessing, UnisonEverywhereFadesTheVoicesOutOver10msThenBypasses)
     // Voice A keeps sounding, gliding back to unison, while the fade takes it out.
     const auto fade = fadeCurve (difference (output, delayed (input, latency)), shiftedBy (input, 12, 9600, 0));
     expectFade (fade, 2000, 9600, [] (int) { return 1.0f; });
-    expectFade (fade, 9600, 9600 + fadeSamples, [] (int k) { return 1.0f - (k + 1) / (float) fadeSamples; });
+    expectFade (fade, 9600, 9600 + fadeSamples, [] (int k) { return 1.0f - (float) (k + 1) / (float) fadeSamples; });
     expectFade (fade, 9600 + fadeSamples, (int) input.size(), [] (int) { return 0.0f; });
 }
 

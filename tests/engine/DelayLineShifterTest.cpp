@@ -1,6 +1,7 @@
 #include "engine/CubicReads.h"
 #include "engine/DelayLineShifter.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/InstructionSets.h"
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -280,6 +281,14 @@ TEST (CubicReads, ManyReadsAtOnceEqualOneAtATime)
 
         for (int j = 0; j < count; ++j)
             ASSERT_EQ (many[(size_t) j], (float) cubic::cubicRead (buffer.data(), 8191, positions[(size_t) j])) << count << " #" << j;
+
+        for (const auto set : test::runnableInstructionSets())
+        {
+            cubic::readManyWith (set, buffer.data(), 8191, positions.data(), count, many.data());
+            for (int j = 0; j < count; ++j)
+                ASSERT_EQ (many[(size_t) j], (float) cubic::cubicRead (buffer.data(), 8191, positions[(size_t) j]))
+                    << count << " #" << j << " set " << (int) set;
+        }
     }
 }
 } // namespace tuvo

@@ -21,7 +21,7 @@ TEST (SafeXml, AcceptsWhatJuceWritesAndPlainHandWrittenXml)
     auto* param = state.createNewChildElement ("PARAM");
     param->setAttribute ("id", "DRYWET");
     param->setAttribute ("value", 25.5);
-    state.createNewChildElement ("TEXT")->addTextElement ("a < b && c > d \u00e9");
+    state.createNewChildElement ("TEXT")->addTextElement (juce::String (juce::CharPointer_UTF8 ("a < b && c > d \xc3\xa9")));
 
     const juce::String cases[] = {
         state.toString(),

@@ -1,4 +1,5 @@
 #include "engine/SpliceSearch.h"
+#include "tests/support/InstructionSets.h"
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,8 @@ TEST (SpliceSearch, MatchesThePlainFormulaOnRandomBuffersRatiosAndPositions)
             ASSERT_EQ (splice::chooseDelay (frame), expected) << rate << " trial " << trial << " ratio " << ratio;
             ASSERT_EQ (splice::chooseDelayPortable (frame), expected) << rate << " trial " << trial;
             ASSERT_EQ (splice::chooseDelayExhaustively (frame), expected) << rate << " trial " << trial;
+            for (const auto set : test::runnableInstructionSets())
+                ASSERT_EQ (splice::chooseDelayWith (frame, set), expected) << rate << " trial " << trial << " set " << (int) set;
 
             auto withoutScratch = frame;
             withoutScratch.scratchSize = trial % 2 == 0 ? 0 : 64;

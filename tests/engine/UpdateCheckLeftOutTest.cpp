@@ -11,7 +11,7 @@ static_assert (CHORDWELL_UPDATE_CHECK == 0, "this test is built without the upda
 TEST (UpdateCheckLeftOut, NothingIsEverAsked)
 {
     tuvo::test::LocalHttpServer server (200, R"({"version":"9.0.0"})");
-    tuvo::UpdateChecker checker ({ server.baseUrl(), "https://store.example/", "1.4.1", {} });
+    tuvo::UpdateChecker checker ({ server.baseUrl(), "https://store.example/", "1.4.1", {}, {} });
 
     EXPECT_FALSE (tuvo::UpdateChecker::isBuiltIn());
     checker.triggerCheck();

@@ -16,7 +16,7 @@ constexpr const char* store = "https://store.example/";
 
 UpdateEndpoints endpointsFor (const test::LocalHttpServer& server)
 {
-    return { server.baseUrl(), store, "1.4.1", {} };
+    return { server.baseUrl(), store, "1.4.1", {}, {} };
 }
 
 /** Waits (up to 15 s) for the check the checker is running to end. */
@@ -221,7 +221,7 @@ TEST (UpdateChecker, AnHttpsServiceIsCheckedAndNeverFollowedOffHttps)
 
     // A certificate nobody vouches for is refused.
     {
-        UpdateChecker checker ({ secure.baseUrl() + "/good", store, "1.4.1", {} });
+        UpdateChecker checker ({ secure.baseUrl() + "/good", store, "1.4.1", {}, {} });
         checker.triggerCheck();
         ASSERT_TRUE (waitForCheck (checker));
         EXPECT_FALSE (checker.isUpdateAvailable());
@@ -248,7 +248,7 @@ TEST (UpdateChecker, FailuresEndSilently)
     }
 
     // Nobody listening at all.
-    UpdateChecker checker ({ "http://127.0.0.1:9", store, "1.4.1", {} });
+    UpdateChecker checker ({ "http://127.0.0.1:9", store, "1.4.1", {}, {} });
     checker.triggerCheck();
     EXPECT_TRUE (waitForCheck (checker));
     EXPECT_FALSE (checker.isUpdateAvailable());
@@ -296,7 +296,7 @@ TEST (UpdateChecker, ANameLookupThatNeverAnswersIsAbandonedOnDestruction)
     if (juce::SystemStats::getEnvironmentVariable ("CHORDWELL_BLACKHOLE_DNS", {}).isEmpty())
         GTEST_SKIP() << "needs the black-hole name server of blackhole_dns_test.py";
 
-    auto checker = std::make_unique<UpdateChecker> (UpdateEndpoints { "https://updates.chordwell-test.example", store, "1.4.1", {} });
+    auto checker = std::make_unique<UpdateChecker> (UpdateEndpoints { "https://updates.chordwell-test.example", store, "1.4.1", {}, {} });
     checker->triggerCheck();
 
     // The lookup hangs: after two seconds the check still waits for it.
