@@ -15,7 +15,7 @@ ASAN_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_s
 # is still known when a race is reported.
 TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:history_size=7:suppressions=$(CURDIR)/tests/tsan.supp
 
-.PHONY: deps configure build run test bench clean asan-configure test-asan test-tsan test-fuzz install deb
+.PHONY: deps configure build run test bench clean asan-configure test-asan test-tsan test-fuzz install deb format format-check
 
 deps:
 	@bash scripts/install-deps.sh
@@ -73,6 +73,17 @@ test-tsan: deps
 test-fuzz: asan-configure
 	@cmake --build $(ASAN_DIR) --parallel $(JOBS) --target chordwell_fuzz_targets
 	bash tests/fuzz/run.sh $(ASAN_DIR)/tests/fuzz $(FUZZ_SECONDS)
+
+# The code's layout, as .clang-format describes it (clang-format 14, so that every
+# machine formats alike): format applies it, format-check lists what differs.
+SOURCES = git ls-files -- '*.cpp' '*.h'
+format:
+	@bash scripts/install-deps.sh --format
+	@$(SOURCES) | xargs clang-format-14 -i
+
+format-check:
+	@bash scripts/install-deps.sh --format
+	@$(SOURCES) | xargs clang-format-14 --dry-run -Werror
 
 # The benchmark in a build folder of its own (build/ stays as make test left it).
 bench:

@@ -670,12 +670,14 @@ void ChordwellPluginAudioProcessorEditor::timerCallback()
     // 12. The Learn button and the status line.
     if (armed)
     {
-        const bool lit = (juce::Time::getMillisecondCounter() / 400) % 2 == 0;
+        // Lit and dark in turn, 12 ticks (about 400 ms) each, from the tick it was armed.
+        const bool lit = (learnBlinkTicks++ / 12) % 2 == 0;
         setButtonColours (learnButton, lit ? colour::lime : colour::panel, lit ? colour::bg : colour::text);
         setButtonText (learnButton, "Cancel");
     }
     else
     {
+        learnBlinkTicks = 0;
         removeButtonColours (learnButton);
         setButtonText (learnButton, "Learn");
     }

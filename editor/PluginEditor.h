@@ -162,6 +162,7 @@ private:
     tuvo::ui::typing::HeldNotes heldTypingNotes {};
 
     int mappedTicks = 0;
+    int learnBlinkTicks = 0; // ticks since Learn was armed
     bool shownLearnArmed = false, shownBypassed = false;
 
     juce::Slider dryWetSlider;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Chordwell need
-# (with --bench, also those of the benchmark; with --fuzz, those of the fuzz targets).
+# (with --bench, also those of the benchmark; with --fuzz, those of the fuzz targets;
+# with --format, clang-format).
 # Idempotent: prints what it installs and does nothing when everything is present.
 set -euo pipefail
 
@@ -18,6 +19,7 @@ packages=(
 case "${1:-}" in
   --bench) packages+=(libsoundtouch-dev librubberband-dev) ;;
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+  --format) packages+=(clang-format-14) ;;
 esac
 
 # One query for all of them: a call when everything is there costs a few milliseconds.

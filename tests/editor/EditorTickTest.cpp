@@ -210,20 +210,22 @@ TEST (EditorTick, LearnButtonBlinksWhileArmed)
 
     EXPECT_EQ (learn.getButtonText(), "Cancel");
     EXPECT_TRUE (learn.isColourSpecified (juce::TextButton::buttonColourId));
-    const auto fill = learn.findColour (juce::TextButton::buttonColourId);
-    const auto text = learn.findColour (juce::TextButton::textColourOffId);
-    EXPECT_TRUE ((fill == colour::lime && text == colour::bg) || (fill == colour::panel && text == colour::text));
+    EXPECT_EQ (learn.findColour (juce::TextButton::buttonColourId), colour::lime) << "lit as soon as armed";
+    EXPECT_EQ (learn.findColour (juce::TextButton::textColourOffId), colour::bg);
 
-    // Over 800 ms of ticks both phases show.
-    std::set<juce::uint32> fills;
-    const auto start = juce::Time::getMillisecondCounter();
-    while (juce::Time::getMillisecondCounter() - start < 850)
+    // Lit for 12 ticks (about 400 ms), then dark for 12, and so on.
+    std::vector<bool> lit;
+    for (int i = 0; i < 36; ++i)
     {
+        lit.push_back (learn.findColour (juce::TextButton::buttonColourId) == colour::lime);
+        if (! lit.back())
+        {
+            EXPECT_EQ (learn.findColour (juce::TextButton::textColourOffId), colour::text);
+        }
         f.tick();
-        fills.insert (learn.findColour (juce::TextButton::buttonColourId).getARGB());
-        juce::Thread::sleep (20);
     }
-    EXPECT_EQ (fills, (std::set<juce::uint32> { colour::lime.getARGB(), colour::panel.getARGB() }));
+    for (int i = 0; i < 36; ++i)
+        EXPECT_EQ (lit[(size_t) i], (i / 12) % 2 == 0) << "tick " << i;
 
     f.processor().getLearnEngine().setArmed (false);
     f.tick();
