@@ -40,6 +40,8 @@ juce::String appUsageText (const juce::String& programName)
 {
     const auto configFolder = platform::userConfigRoot().getFullPathName();
 
+    // The text laid out as it is printed.
+    // clang-format off
     return "Usage: " + programName + " [--help | --version]\n"
            "\n"
            "Chordwell is a live pitch harmonizer for one instrument or voice. It adds up to four\n"
@@ -69,5 +71,6 @@ juce::String appUsageText (const juce::String& programName)
            "\n"
            "  -h, --help   show this text and exit\n"
            "  --version    show the version and exit\n";
+    // clang-format on
 }
 } // namespace tuvo

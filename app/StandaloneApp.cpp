@@ -3,11 +3,11 @@
 #include "AudioDeviceFallback.h"
 #include "CommandLine.h"
 #include "WindowSetup.h"
-#include "jack/JackAudio.h"
-#include "engine/PluginProcessor.h"
 #include "editor/EditorEnvironment.h"
+#include "engine/PluginProcessor.h"
 #include "engine/platform/PlatformPaths.h"
 #include "engine/platform/SettingsFileCheck.h"
+#include "jack/JackAudio.h"
 #include "platform/DisplayCheck.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -102,15 +102,13 @@ void StandaloneApp::initialise (const juce::String&)
     // Editors reach the device manager (headphone warning, audio/MIDI panel) through
     // the window, which exists only while the app runs.
     ui::EditorEnvironment::setStandaloneDevices (
-        [this]() -> juce::AudioDeviceManager*
-        {
+        [this]() -> juce::AudioDeviceManager* {
             if (mainWindow != nullptr)
                 if (auto* holder = mainWindow->getPluginHolder())
                     return &holder->deviceManager;
             return nullptr;
         },
-        [this]
-        {
+        [this] {
             if (mainWindow != nullptr)
                 if (auto* holder = mainWindow->getPluginHolder())
                     holder->saveAudioDeviceState();
@@ -179,16 +177,14 @@ void StandaloneApp::useOwnJackBackEnd (juce::StandalonePluginHolder& holder, juc
 
     // The JACK MIDI port in the audio/MIDI panel, while a JACK device runs.
     ui::EditorEnvironment::setStandaloneMidiInputs (
-        [this, jackType]() -> std::vector<ui::AppMidiInput>
-        {
+        [this, jackType]() -> std::vector<ui::AppMidiInput> {
             auto* holderNow = mainWindow != nullptr ? mainWindow->getPluginHolder() : nullptr;
             if (holderNow == nullptr || holderNow->deviceManager.getCurrentAudioDeviceType() != "JACK"
                 || holderNow->deviceManager.getCurrentAudioDevice() == nullptr)
                 return {};
             return { { "JACK midi_in", jackMidiKey, jackType->getMidiInput().isEnabled() } };
         },
-        [this, jackType] (const juce::String&, bool enabled)
-        {
+        [this, jackType] (const juce::String&, bool enabled) {
             jackType->getMidiInput().setEnabled (enabled);
             appProperties.getUserSettings()->setValue (jackMidiKey, enabled);
         });

@@ -12,7 +12,7 @@ namespace juce
 {
 class StandaloneFilterWindow;
 class StandalonePluginHolder;
-}
+} // namespace juce
 
 namespace tuvo
 {

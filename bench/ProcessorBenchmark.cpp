@@ -12,15 +12,15 @@
 #include <soundtouch/SoundTouch.h>
 
 #include <algorithm>
-#include <ctime>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <iomanip>
 #include <iostream>
 #include <map>
 #include <random>
 #include <thread>
-#include <chrono>
-#include <atomic>
 
 namespace
 {
@@ -204,7 +204,8 @@ MeasuredLatencies measureLatencies()
         buffer.copyFrom (0, 0, in, n);
         processor->processBlock (buffer, midi);
         std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + n, out);
-    }, blockSize);
+    },
+                                          blockSize);
 
     auto soundTouch = makeSoundTouchVoices();
     std::vector<tuvo::bench::Playout> soundTouchOut (soundTouch.size());
@@ -217,7 +218,8 @@ MeasuredLatencies measureLatencies()
                 soundTouchOut[v].push (produced.data(), (int) count);
             soundTouchOut[v].addNext (out, n);
         }
-    }, blockSize);
+    },
+                                           blockSize);
 
     auto rubberBand = makeRubberBandVoices();
     std::vector<tuvo::bench::Playout> rubberBandOut (rubberBand.size());
@@ -233,7 +235,8 @@ MeasuredLatencies measureLatencies()
             }
             rubberBandOut[v].addNext (out, n);
         }
-    }, blockSize);
+    },
+                                           blockSize);
 
     return result;
 }
@@ -340,13 +343,12 @@ void recallWhileTheListIsCopied (benchmark::State& state, bool copyMeanwhile)
     {
         const auto trigger = tuvo::MidiLearnEngine::triggerAt ((size_t) i);
         text += std::string (trigger.kind == tuvo::MidiLearnEngine::Trigger::note ? "note " : "cc ")
-                + std::to_string (trigger.channel) + " " + std::to_string (trigger.number) + " 4 7 0 0 0 0 1 1\n";
+            + std::to_string (trigger.channel) + " " + std::to_string (trigger.number) + " 4 7 0 0 0 0 1 1\n";
     }
     engine.deserialize (text);
 
     std::atomic<bool> copying { copyMeanwhile };
-    std::thread messageThread ([&]
-    {
+    std::thread messageThread ([&] {
         std::vector<tuvo::MidiLearnEngine::Mapping> list;
         while (copying.load())
         {
@@ -419,10 +421,12 @@ void printTable (const CollectingReporter& reporter, const MeasuredLatencies& la
               << " ms (" << std::setw (5) << value ("chordwell/chord_4_7_-5_12", "latency_ms") << " ms)\n";
     std::cout << "  SoundTouch (4x)        " << std::setw (12) << st << "   " << std::setw (6) << latencies.soundTouch
               << " ms (" << std::setw (5) << value ("soundtouch/chord_4_7_-5_12", "latency_ms") << " ms)   "
-              << std::setprecision (2) << ours / st << "x as fast (CPU " << st / ours << " of it)\n" << std::setprecision (1);
+              << std::setprecision (2) << ours / st << "x as fast (CPU " << st / ours << " of it)\n"
+              << std::setprecision (1);
     std::cout << "  Rubber Band RT (4x)    " << std::setw (12) << rb << "   " << std::setw (6) << latencies.rubberBand
               << " ms (" << std::setw (5) << value ("rubberband_realtime/chord_4_7_-5_12", "latency_ms") << " ms)   "
-              << std::setprecision (2) << ours / rb << "x as fast\n" << std::setprecision (1);
+              << std::setprecision (2) << ours / rb << "x as fast\n"
+              << std::setprecision (1);
     std::cout << "  (heard: the lag of a tone's onset through each engine played block by block in real time,\n"
                  "   at half its steady level; reported: what the engine's own API says)\n";
 
@@ -436,7 +440,8 @@ void printTable (const CollectingReporter& reporter, const MeasuredLatencies& la
               << value ("splice_search_portable", "us_per_iteration") << " us, every candidate exactly "
               << value ("splice_search_exhaustive", "us_per_iteration") << " us\n";
 
-    std::cout << "\nMapping lists (ms; linear in the number of mappings):\n" << std::setprecision (1);
+    std::cout << "\nMapping lists (ms; linear in the number of mappings):\n"
+              << std::setprecision (1);
     for (const int count : { 50000, 200000 })
         std::cout << "  " << std::setw (6) << count << " mappings: read the text " << std::setw (7)
                   << value ("mappings/read/" + std::to_string (count), "us_per_iteration") / 1000.0 << ", save state " << std::setw (7)
@@ -467,9 +472,11 @@ int main (int argc, char** argv)
     benchmark::RegisterBenchmark ("splice_search_portable", spliceSearch, &tuvo::splice::chooseDelayPortable)->Unit (benchmark::kMicrosecond);
     benchmark::RegisterBenchmark ("splice_search_exhaustive", spliceSearch, &tuvo::splice::chooseDelayExhaustively)->Unit (benchmark::kMicrosecond);
     benchmark::RegisterBenchmark ("mappings/recall_while_4096_are_copied", recallWhileTheListIsCopied, true)
-        ->Iterations (200000)->Unit (benchmark::kMicrosecond);
+        ->Iterations (200000)
+        ->Unit (benchmark::kMicrosecond);
     benchmark::RegisterBenchmark ("mappings/recall_from_4096_alone", recallWhileTheListIsCopied, false)
-        ->Iterations (200000)->Unit (benchmark::kMicrosecond);
+        ->Iterations (200000)
+        ->Unit (benchmark::kMicrosecond);
 
     for (const int count : { 50000, 200000 })
     {

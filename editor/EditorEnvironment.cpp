@@ -28,23 +28,19 @@ EditorEnvironment EditorEnvironment::detect (const juce::AudioProcessor& process
 
     if (environment.standalone)
     {
-        environment.deviceManager = []
-        {
+        environment.deviceManager = [] {
             const auto& lookup = standaloneDevices().lookup;
             return lookup ? lookup() : nullptr;
         };
-        environment.saveDeviceState = []
-        {
+        environment.saveDeviceState = [] {
             if (const auto& save = standaloneDevices().save)
                 save();
         };
-        environment.appMidiInputs = []
-        {
+        environment.appMidiInputs = [] {
             const auto& list = standaloneDevices().midiInputs;
             return list ? list() : std::vector<AppMidiInput>();
         };
-        environment.enableAppMidiInput = [] (const juce::String& identifier, bool enabled)
-        {
+        environment.enableAppMidiInput = [] (const juce::String& identifier, bool enabled) {
             if (const auto& enable = standaloneDevices().enableMidiInput)
                 enable (identifier, enabled);
         };

@@ -7,8 +7,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
-#include <vector>
 #include <optional>
+#include <vector>
 
 namespace tuvo::ui
 {
@@ -53,6 +53,5 @@ struct EditorEnvironment
     static void setStandaloneMidiInputs (std::function<std::vector<AppMidiInput>()> list,
                                          std::function<void (const juce::String&, bool)> enable);
 };
-
 
 } // namespace tuvo::ui

@@ -8,9 +8,9 @@
 #include "theme/Theme.h"
 
 #include "BinaryData.h"
-#include "engine/platform/UiPrefs.h"
-#include "engine/Parameters.h"
 #include "editor/platform/DesktopLaunch.h"
+#include "engine/Parameters.h"
+#include "engine/platform/UiPrefs.h"
 
 namespace
 {
@@ -93,7 +93,8 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
       keyIsDown ([] (juce::juce_wchar c) { return juce::KeyPress::isKeyCurrentlyDown ((int) c); }),
       chordwellProcessor (p),
       environment (std::move (env)),
-      subtitleText (juce::String::fromUTF8 ("4-voice pitch harmonizer \xc2\xb7 CC 11\xe2\x80\x93" "14 \xc2\xb7 MIDI Learn")),
+      subtitleText (juce::String::fromUTF8 ("4-voice pitch harmonizer \xc2\xb7 CC 11\xe2\x80\x93"
+                                            "14 \xc2\xb7 MIDI Learn")),
       inputMeter (colour::lime, colour::text),
       outputMeter (colour::text, colour::lime),
       lastLearnRevision (p.getLearnEngine().getRevision())
@@ -132,12 +133,12 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
     else
     {
         configureButton (setupButton, 0,
-                        #if JUCE_MAC
+#if JUCE_MAC
                          "Step-by-step setup for Ableton Live and Logic Pro, with a live check of MIDI and audio",
-                        #else
-                         "Step-by-step setup for Ardour, Reaper, Bitwig Studio, Carla or any LV2/VST3 host, with a live "
-                         "check of MIDI and audio",
-                        #endif
+#else
+            "Step-by-step setup for Ardour, Reaper, Bitwig Studio, Carla or any LV2/VST3 host, with a live "
+            "check of MIDI and audio",
+#endif
                          [this] { if (onboardingPanel != nullptr) closeOnboarding(); else openOnboarding(); });
     }
 
@@ -160,8 +161,7 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
 
     setButtonColours (updateButton, colour::amber, colour::bg);
     updateButton.setTooltip ("A new version of Chordwell is available. Click to open the download page.");
-    updateButton.onClick = [this]
-    {
+    updateButton.onClick = [this] {
         const auto address = chordwellProcessor.getUpdateChecker().getDownloadUrl();
         if (address.isNotEmpty() && ! tuvo::platform::openInBrowser (address))
             showNotice ("Couldn't open your browser. Download: " + address);
@@ -173,8 +173,7 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
     {
         configureButton (updateCheckButton, 2,
                          "Whether Chordwell asks tuvo.audio once a day for a newer release (for every Chordwell of yours)",
-                         [this]
-                         {
+                         [this] {
                              setUpdateCheck (! updateCheckIsOn());
                              // Switched on: the check it was spared runs now (once a day still).
                              if (claimDailyUpdateCheck())
@@ -375,8 +374,7 @@ void ChordwellPluginAudioProcessorEditor::afterThisEvent (std::function<void()> 
     // A panel's own button may be what asks for it to close: the panel goes once that
     // click is over, and not at all if the editor went first.
     juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<ChordwellPluginAudioProcessorEditor> (this),
-                                      action = std::move (action)]
-    {
+                                      action = std::move (action)] {
         if (safeThis != nullptr)
             action();
     });
@@ -526,7 +524,8 @@ void ChordwellPluginAudioProcessorEditor::drawChip (juce::Graphics& g, juce::Rec
     g.setFont (outfit (font::semiBold, 10.0f, 0.8f));
     g.drawText (title, area.getX() + 30, 92, area.getWidth() - 40, 14, juce::Justification::centredLeft, true);
 
-    g.setColour (chipColour == colour::amber ? colour::amber : chipColour == colour::danger ? colour::danger : colour::text);
+    g.setColour (chipColour == colour::amber ? colour::amber : chipColour == colour::danger ? colour::danger
+                                                                                            : colour::text);
     g.setFont (outfit (font::regular, 11.5f, 0.0f));
     // Never squeezed below 95 %: the texts are chosen to fit.
     g.drawFittedText (value, { area.getX() + 30, 108, area.getWidth() - 40, 16 }, juce::Justification::centredLeft, 1, 0.95f);
@@ -916,8 +915,7 @@ void ChordwellPluginAudioProcessorEditor::closeOnboarding()
     if (auto prefs = tuvo::ui::openUiPrefs())
         prefs->setValue (tuvo::ui::prefs::onboardingDone, true);
 
-    afterThisEvent ([this]
-    {
+    afterThisEvent ([this] {
         onboardingPanel.reset();
         setButtonText (setupButton, "Setup");
     });
@@ -946,8 +944,7 @@ void ChordwellPluginAudioProcessorEditor::showAudioSettings()
     audioMidiPanel->rebuildMidiToggles();
     audioMidiPanel->resized();
     audioMidiPanel->onClose = [this] { closeAudioSettings(); };
-    audioMidiPanel->onDeviceStateChanged = [this]
-    {
+    audioMidiPanel->onDeviceStateChanged = [this] {
         if (environment.saveDeviceState)
             environment.saveDeviceState();
     };
@@ -957,8 +954,7 @@ void ChordwellPluginAudioProcessorEditor::showAudioSettings()
 
 void ChordwellPluginAudioProcessorEditor::closeAudioSettings()
 {
-    afterThisEvent ([this]
-    {
+    afterThisEvent ([this] {
         audioMidiPanel.reset();
         setButtonText (setupButton, "Audio & MIDI");
     });
@@ -983,8 +979,7 @@ void ChordwellPluginAudioProcessorEditor::toggleMappingsPanel()
 
 void ChordwellPluginAudioProcessorEditor::closeMappingsPanel()
 {
-    afterThisEvent ([this]
-    {
+    afterThisEvent ([this] {
         mappingsPanel.reset();
         setButtonText (mapsButton, "Maps");
     });
@@ -1008,8 +1003,7 @@ void ChordwellPluginAudioProcessorEditor::askToResetLearnedMappings()
         "They go from every Chordwell that shares your chord list.\nThis can't be undone.",
         "Delete");
     confirmPrompt->onCancel = [this] { closeConfirmPrompt(); };
-    confirmPrompt->onConfirm = [this]
-    {
+    confirmPrompt->onConfirm = [this] {
         resetLearnedMappings();
         closeConfirmPrompt();
     };
@@ -1021,8 +1015,7 @@ void ChordwellPluginAudioProcessorEditor::askToResetLearnedMappings()
 
 void ChordwellPluginAudioProcessorEditor::closeConfirmPrompt()
 {
-    afterThisEvent ([this]
-    {
+    afterThisEvent ([this] {
         confirmPrompt.reset();
         if (isShowing())
             grabKeyboardFocus();

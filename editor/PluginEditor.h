@@ -33,7 +33,7 @@ struct EditorAccess;
     Everything here runs on the message thread.
 */
 class ChordwellPluginAudioProcessorEditor final : public juce::AudioProcessorEditor,
-                                                 private juce::Timer
+                                                  private juce::Timer
 {
 public:
     /** Builds the editor for where the processor runs (JUCE's wrapper type and host). */

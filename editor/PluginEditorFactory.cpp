@@ -6,8 +6,7 @@ namespace tuvo::ui
 {
 void installEditorFactory()
 {
-    ChordwellPluginAudioProcessor::setEditorFactory ([] (ChordwellPluginAudioProcessor& processor) -> juce::AudioProcessorEditor*
-    {
+    ChordwellPluginAudioProcessor::setEditorFactory ([] (ChordwellPluginAudioProcessor& processor) -> juce::AudioProcessorEditor* {
         return new ChordwellPluginAudioProcessorEditor (processor);
     });
 }

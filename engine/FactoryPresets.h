@@ -15,7 +15,7 @@ struct FactoryPreset
 {
     const char* name;
     MidiLearnEngine::Snapshot voices;
-    float dryWet;  // percent
+    float dryWet; // percent
     bool hearMe;
 };
 

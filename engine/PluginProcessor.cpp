@@ -225,7 +225,7 @@ void ChordwellPluginAudioProcessor::processVoicesAndMidi (float* channel, int nu
     while (host != hostMidi.cend() || own != ownMidi.cend())
     {
         const bool hostFirst = own == ownMidi.cend()
-                               || (host != hostMidi.cend() && (*host).samplePosition <= (*own).samplePosition);
+            || (host != hostMidi.cend() && (*host).samplePosition <= (*own).samplePosition);
         const auto event = hostFirst ? *host++ : *own++;
         const int at = juce::jlimit (done, numSamples, event.samplePosition);
 
@@ -441,7 +441,7 @@ int ChordwellPluginAudioProcessor::getNumPrograms()
 const juce::String ChordwellPluginAudioProcessor::getProgramName (int index)
 {
     return juce::isPositiveAndBelow (index, getNumPrograms()) ? juce::String (tuvo::presets::all[(size_t) index].name)
-                                                                : juce::String();
+                                                              : juce::String();
 }
 
 void ChordwellPluginAudioProcessor::setCurrentProgram (int index)

@@ -21,7 +21,10 @@ public:
     /** With `rewrittenText`, line breaks and tabs written as references inside attribute
         values are copied there as the characters themselves, and cost nothing. */
     Scanner (const char* textToScan, std::size_t numBytes, Limits limitsToKeep, std::string* rewrittenText = nullptr)
-        : text (textToScan), size (numBytes), limits (limitsToKeep), rewritten (rewrittenText)
+        : text (textToScan),
+          size (numBytes),
+          limits (limitsToKeep),
+          rewritten (rewrittenText)
     {
         attributeNames.reserve (maxAttributes);
     }
@@ -83,7 +86,7 @@ private:
     {
         const auto u = (unsigned char) c;
         return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
-               || u == '_' || u == '-' || u == ':' || u == '.' || u >= 0x80;
+            || u == '_' || u == '-' || u == ':' || u == '.' || u >= 0x80;
     }
 
     static bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }

@@ -42,7 +42,7 @@ constexpr double initialBestScore = -1e18;
     lowest possible score cannot be the (first) maximum and is never computed exactly.
 */
 constexpr double estimateMargin = 1.0 / 65536.0; // 256 u
-constexpr float maxEstimatedPeak = 1.0e4f; // keeps every estimate and bound far from float overflow
+constexpr float maxEstimatedPeak = 1.0e4f;       // keeps every estimate and bound far from float overflow
 
 //==============================================================================
 /** floor() as an int, exactly, for positions well inside the int range. */

@@ -97,7 +97,10 @@ public:
     JackDevice (const juce::String& clientName, const juce::String& inputClient, const juce::String& outputClient,
                 JackMidiInput& midiInput)
         : juce::AudioIODevice (outputClient.isNotEmpty() ? outputClient : inputClient, "JACK"),
-          jack (JackLibrary::get()), inputName (inputClient), outputName (outputClient), midi (midiInput)
+          jack (JackLibrary::get()),
+          inputName (inputClient),
+          outputName (outputClient),
+          midi (midiInput)
     {
         if (jack == nullptr)
         {
@@ -362,7 +365,8 @@ private:
 };
 
 //==============================================================================
-JackDeviceType::JackDeviceType (juce::String name) : juce::AudioIODeviceType ("JACK"), clientName (std::move (name)) {}
+JackDeviceType::JackDeviceType (juce::String name) : juce::AudioIODeviceType ("JACK"),
+                                                     clientName (std::move (name)) {}
 
 bool JackDeviceType::isAvailable()
 {

@@ -1,8 +1,8 @@
 #include "DisplayCheck.h"
 
 #if JUCE_LINUX || JUCE_BSD
- #include <cstdlib>
- #include <dlfcn.h>
+#include <cstdlib>
+#include <dlfcn.h>
 #endif
 
 namespace tuvo::platform
@@ -13,7 +13,7 @@ juce::String displayProblem()
     const char* variable = std::getenv ("DISPLAY");
     const juce::String name = variable != nullptr && *variable != '\0' ? juce::String (variable) : juce::String (":0.0");
     const juce::String which = variable != nullptr && *variable != '\0' ? "\"" + name + "\""
-                                                                          : "\"" + name + "\" (DISPLAY is not set)";
+                                                                        : "\"" + name + "\" (DISPLAY is not set)";
 
     // JUCE loads libX11 at run time too; the app does not link it.
     void* library = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);

@@ -55,7 +55,9 @@ class SingleInstance::Listener final : private juce::Thread
 {
 public:
     Listener (int listeningSocket, std::function<void()> onConnection)
-        : juce::Thread ("Chordwell instance"), socket (listeningSocket), callback (std::move (onConnection)),
+        : juce::Thread ("Chordwell instance"),
+          socket (listeningSocket),
+          callback (std::move (onConnection)),
           pending (std::make_shared<std::atomic<bool>> (false))
     {
         if (::pipe (wake) == 0)
@@ -108,8 +110,7 @@ private:
             // One call on the message thread answers every start that came before it runs:
             // a flood of connections queues one message, not one each.
             if (peerIsThisUser (connection) && ! pending->exchange (true))
-                juce::MessageManager::callAsync ([flag = pending, call = callback]
-                {
+                juce::MessageManager::callAsync ([flag = pending, call = callback] {
                     flag->store (false);
                     call();
                 });
@@ -191,7 +192,7 @@ bool SingleInstance::tryFolder (const juce::File& folder, juce::String& whyNot)
         return false;
     }
 
-    struct stat info {};
+    struct stat info = {};
     if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
     {
         ::close (fd);
@@ -250,7 +251,7 @@ juce::Array<juce::File> SingleInstance::lockFolders (const juce::File& settingsF
 {
     juce::Array<juce::File> folders;
     const char* runtime = std::getenv ("XDG_RUNTIME_DIR");
-    struct stat info {};
+    struct stat info = {};
 
     if (runtime != nullptr && juce::File::isAbsolutePath (runtime) && ::stat (runtime, &info) == 0
         && S_ISDIR (info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0)

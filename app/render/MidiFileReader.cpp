@@ -93,7 +93,7 @@ juce::String readTrack (Cursor track, int trackNumber, std::vector<TickEvent>& e
                 return "has a broken event length" + inTrack;
             if (! track.has (length))
                 return juce::String (status == 0xff ? "has a meta event" : "has a SysEx event") + " that runs past the end of track "
-                       + juce::String (trackNumber);
+                    + juce::String (trackNumber);
 
             if (status == 0xff && type == 0x51)
             {

@@ -115,7 +115,10 @@ class Render final
 {
 public:
     Render (const RenderOptions& optionsToUse, WavReader& readerToUse, std::string mappingTextToLoad)
-        : options (optionsToUse), reader (readerToUse), mappingText (std::move (mappingTextToLoad)), processor (juce::File {})
+        : options (optionsToUse),
+          reader (readerToUse),
+          mappingText (std::move (mappingTextToLoad)),
+          processor (juce::File {})
     {
     }
 
@@ -127,7 +130,7 @@ public:
 
         if (options.channel >= format.numChannels)
             return "input " + quoted (options.input) + " has " + juce::String (format.numChannels) + " channel"
-                   + (format.numChannels == 1 ? "" : "s") + "; --channel " + juce::String (options.channel + 1) + " does not exist";
+                + (format.numChannels == 1 ? "" : "s") + "; --channel " + juce::String (options.channel + 1) + " does not exist";
 
         processor.setPlayConfigDetails (1, 1, sampleRate, options.blockSize);
         configure();

@@ -92,7 +92,7 @@ juce::String OutputTarget::open()
     }
 
     const auto given = juce::File::getCurrentWorkingDirectory().getChildFile (argument);
-    struct stat info {};
+    struct stat info = {};
 
     // A device or a pipe is written in place, like any Unix tool writes it, opened by the
     // name given: the kernel follows links such as /dev/stdout to it, even where they

@@ -247,7 +247,7 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
     if (positional.size() != 2 || positional[0].isEmpty() || positional[1].isEmpty())
     {
         result.error = positional.size() < 2 ? "expected an input and an output WAV file (see --help)"
-                                              : "expected exactly one input and one output file, not " + juce::String (positional.size());
+                                             : "expected exactly one input and one output file, not " + juce::String (positional.size());
         return result;
     }
 

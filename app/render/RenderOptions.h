@@ -19,15 +19,15 @@ enum class SampleFormat
 struct RenderOptions
 {
     juce::File input;
-    juce::String output;            // as given: a path, or "-" for standard output
-    int channel = -1;               // the input channel used (0-based), or -1 for the mean of all
-    std::vector<int> voices;        // intervals of voices A.. in order; listed voices are unmuted
-    float mixPercent = 50.0f;       // "DRYWET"
-    bool hearMe = true;             // "HEAR_ME"
-    float inputGainDb = 0.0f;       // "INPUT_GAIN"
-    float outputGainDb = 0.0f;      // "OUTPUT_GAIN"
-    juce::File midiFile;            // empty: no MIDI
-    juce::File mappingsFile;        // empty: start with no mappings
+    juce::String output;       // as given: a path, or "-" for standard output
+    int channel = -1;          // the input channel used (0-based), or -1 for the mean of all
+    std::vector<int> voices;   // intervals of voices A.. in order; listed voices are unmuted
+    float mixPercent = 50.0f;  // "DRYWET"
+    bool hearMe = true;        // "HEAR_ME"
+    float inputGainDb = 0.0f;  // "INPUT_GAIN"
+    float outputGainDb = 0.0f; // "OUTPUT_GAIN"
+    juce::File midiFile;       // empty: no MIDI
+    juce::File mappingsFile;   // empty: start with no mappings
     int blockSize = 128;
     bool rawLatency = false;
     SampleFormat format = SampleFormat::int24;

@@ -39,10 +39,10 @@ WavReader::WavReader (const juce::File& file) : input (file)
     if (! input.isOpen())
     {
         const auto problem = input.problem();
-        error = problem == platform::ReadProblem::missing     ? "does not exist"
-              : problem == platform::ReadProblem::directory   ? "is a directory"
-              : problem == platform::ReadProblem::notARegularFile ? "is not a regular file (a FIFO, device or socket cannot be read as a WAV file)"
-                                                                  : "cannot be read";
+        error = problem == platform::ReadProblem::missing       ? "does not exist"
+            : problem == platform::ReadProblem::directory       ? "is a directory"
+            : problem == platform::ReadProblem::notARegularFile ? "is not a regular file (a FIFO, device or socket cannot be read as a WAV file)"
+                                                                : "cannot be read";
         return;
     }
 
@@ -178,7 +178,7 @@ bool WavReader::readFormatChunk (std::uint64_t position, std::uint32_t size)
     else
     {
         error = "uses " + encodingName (tag) + " encoding (format tag " + juce::String::toHexString ((int) tag)
-                + "), which is not supported: PCM and floating-point WAV files are";
+            + "), which is not supported: PCM and floating-point WAV files are";
     }
 
     if (error.isEmpty() && (rate < lowestRate || rate > highestRate))
@@ -217,7 +217,7 @@ float WavReader::sampleAt (const unsigned char* p) const noexcept
         case 1: return (float) ((int) p[0] - 128) * (1.0f / 128.0f);
         case 2: return (float) (std::int16_t) u16 (p) * (1.0f / 32768.0f);
         case 3: return (float) ((std::int32_t) ((std::uint32_t) p[0] << 8 | (std::uint32_t) p[1] << 16 | (std::uint32_t) p[2] << 24) >> 8)
-                       * (1.0f / 8388608.0f);
+            * (1.0f / 8388608.0f);
         default: return (float) (std::int32_t) u32 (p) * (1.0f / 2147483648.0f);
     }
 }

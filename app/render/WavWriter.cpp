@@ -43,7 +43,10 @@ std::int32_t toInteger (float sample, double full)
 } // namespace
 
 WavWriter::WavWriter (OutputTarget& targetToWrite, double rate, SampleFormat sampleFormat, std::uint64_t frames)
-    : target (targetToWrite), sampleRate (rate), format (sampleFormat), numFrames (frames)
+    : target (targetToWrite),
+      sampleRate (rate),
+      format (sampleFormat),
+      numFrames (frames)
 {
 }
 

@@ -5,7 +5,8 @@
 namespace tuvo::ui
 {
 LevelBar::LevelBar (juce::Colour fill, juce::Colour peakTick)
-    : fillColour (fill), peakColour (peakTick)
+    : fillColour (fill),
+      peakColour (peakTick)
 {
     setInterceptsMouseClicks (false, false);
     setOpaque (false);

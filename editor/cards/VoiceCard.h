@@ -36,9 +36,9 @@ struct VoiceUI
 /** What one card update asks the editor to repaint. */
 struct CardChanges
 {
-    bool card = false;      // the card area (flash starts or ends)
-    bool knob = false;      // the knob (a glide step)
-    bool meter = false;     // the level meter
+    bool card = false;  // the card area (flash starts or ends)
+    bool knob = false;  // the knob (a glide step)
+    bool meter = false; // the level meter
     bool liveChanged = false;
 };
 

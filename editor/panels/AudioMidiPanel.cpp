@@ -101,8 +101,7 @@ void AudioMidiPanel::refresh()
 
     if (type != nullptr)
     {
-        const auto fill = [] (juce::ComboBox& box, const juce::StringArray& names, const juce::String& current)
-        {
+        const auto fill = [] (juce::ComboBox& box, const juce::StringArray& names, const juce::String& current) {
             box.clear (juce::dontSendNotification);
             for (int i = 0; i < names.size(); ++i)
                 if (names[i].isNotEmpty())
@@ -224,14 +223,12 @@ void AudioMidiPanel::rebuildMidiToggles()
         midiToggles.removeLast();
 
     const auto addToggle = [this] (const juce::String& name, const juce::String& identifier, bool enabled,
-                                   std::function<void (bool)> enable)
-    {
+                                   std::function<void (bool)> enable) {
         auto* toggle = midiToggles.add (new juce::ToggleButton (name));
         // An enabled input shows its name with "ON", not the voices' "MUTED".
         toggle->getProperties().set ("tuvoOnText", juce::String::fromUTF8 ("ON \xc2\xb7 ") + name.toUpperCase());
         toggle->setToggleState (enabled, juce::dontSendNotification);
-        toggle->onClick = [this, toggle, enable = std::move (enable)]
-        {
+        toggle->onClick = [this, toggle, enable = std::move (enable)] {
             enable (toggle->getToggleState());
             if (onDeviceStateChanged)
                 onDeviceStateChanged();
@@ -246,8 +243,7 @@ void AudioMidiPanel::rebuildMidiToggles()
 
     if (listAppMidiInputs)
         for (const auto& input : listAppMidiInputs())
-            addToggle (input.name, input.identifier, input.enabled, [this, identifier = input.identifier] (bool on)
-            {
+            addToggle (input.name, input.identifier, input.enabled, [this, identifier = input.identifier] (bool on) {
                 if (enableAppMidiInput)
                     enableAppMidiInput (identifier, on);
             });

@@ -77,7 +77,7 @@ private:
     juce::AudioDeviceManager& deviceManager;
     juce::ComboBox inputDeviceBox, inputChannelBox, outputDeviceBox, outputChannelBox, bufferSizeBox;
     juce::OwnedArray<juce::ToggleButton> midiToggles;
-    juce::Viewport midiList;            // scrolls when more inputs are there than fit
+    juce::Viewport midiList; // scrolls when more inputs are there than fit
     juce::Component midiListContent;
     juce::StringArray knownMidiIds;
     std::vector<RowLabel> rowLabels;

@@ -21,7 +21,9 @@ juce::String deleteAllChordsQuestion (int count)
 }
 
 ConfirmPrompt::ConfirmPrompt (const juce::String& questionText, const juce::String& detailText, const juce::String& action)
-    : question (questionText), detail (detailText), confirmButton (action)
+    : question (questionText),
+      detail (detailText),
+      confirmButton (action)
 {
     setOpaque (false);
     setWantsKeyboardFocus (true);
@@ -73,8 +75,7 @@ void ConfirmPrompt::paint (juce::Graphics& g)
     text.append (detail, font::outfit (font::regular, 11.5f, 0.0f), colour::textBody);
     juce::TextLayout layout;
     layout.createLayout (text, (float) (card.getWidth() - 2 * margin));
-    layout.draw (g, juce::Rectangle<float> ((float) (card.getX() + margin), (float) (card.getY() + 48),
-                                            layout.getWidth(), layout.getHeight()));
+    layout.draw (g, juce::Rectangle<float> ((float) (card.getX() + margin), (float) (card.getY() + 48), layout.getWidth(), layout.getHeight()));
 }
 
 bool ConfirmPrompt::keyPressed (const juce::KeyPress& key)

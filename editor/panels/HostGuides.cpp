@@ -4,11 +4,11 @@ namespace tuvo::ui
 {
 juce::Array<Daw> guidedHosts()
 {
-   #if JUCE_MAC
+#if JUCE_MAC
     return { Daw::abletonLive, Daw::logicPro };
-   #else
+#else
     return { Daw::ardour, Daw::reaper, Daw::bitwig, Daw::carla, Daw::anyHost };
-   #endif
+#endif
 }
 
 juce::String hostName (Daw daw)
@@ -16,12 +16,12 @@ juce::String hostName (Daw daw)
     switch (daw)
     {
         case Daw::abletonLive: return "Ableton Live";
-        case Daw::logicPro:    return "Logic Pro";
-        case Daw::ardour:      return "Ardour";
-        case Daw::reaper:      return "Reaper";
-        case Daw::bitwig:      return "Bitwig Studio";
-        case Daw::carla:       return "Carla";
-        case Daw::anyHost:     return "Any LV2/VST3 host";
+        case Daw::logicPro: return "Logic Pro";
+        case Daw::ardour: return "Ardour";
+        case Daw::reaper: return "Reaper";
+        case Daw::bitwig: return "Bitwig Studio";
+        case Daw::carla: return "Carla";
+        case Daw::anyHost: return "Any LV2/VST3 host";
     }
     return {};
 }
@@ -31,12 +31,12 @@ juce::String guideAnchor (Daw daw)
     switch (daw)
     {
         case Daw::abletonLive: return "ableton";
-        case Daw::logicPro:    return "logic";
-        case Daw::ardour:      return "ardour";
-        case Daw::reaper:      return "reaper";
-        case Daw::bitwig:      return "bitwig";
-        case Daw::carla:       return "carla";
-        case Daw::anyHost:     return "any-host";
+        case Daw::logicPro: return "logic";
+        case Daw::ardour: return "ardour";
+        case Daw::reaper: return "reaper";
+        case Daw::bitwig: return "bitwig";
+        case Daw::carla: return "carla";
+        case Daw::anyHost: return "any-host";
     }
     return "before-you-start";
 }
@@ -104,7 +104,7 @@ DetectedHost detectHost (juce::PluginHostType::HostType hostType, const juce::St
 {
     using H = juce::PluginHostType;
 
-   #if JUCE_MAC
+#if JUCE_MAC
     for (auto live : { H::AbletonLive6, H::AbletonLive7, H::AbletonLive8, H::AbletonLive9, H::AbletonLive10,
                        H::AbletonLive11, H::AbletonLiveGeneric })
         if (hostType == live)
@@ -115,7 +115,7 @@ DetectedHost detectHost (juce::PluginHostType::HostType hostType, const juce::St
 
     juce::ignoreUnused (hostPath);
     return {};
-   #else
+#else
     const struct
     {
         H::HostType type;
@@ -141,6 +141,6 @@ DetectedHost detectHost (juce::PluginHostType::HostType hostType, const juce::St
         return { Daw::anyHost, "Qtractor" };
 
     return {};
-   #endif
+#endif
 }
 } // namespace tuvo::ui

@@ -31,7 +31,7 @@ Panel::MappingsPanel (ChordwellPluginAudioProcessorEditor& owner) : editor (owne
     list.setColour (juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
     list.getViewport()->setScrollBarsShown (true, false);
     list.getViewport()->setScrollBarThickness (8);
-    list.setMinimumContentWidth (106); // a card of 100 at the least
+    list.setMinimumContentWidth (106);  // a card of 100 at the least
     list.setWantsKeyboardFocus (false); // the window keeps the keys (musical typing)
     addAndMakeVisible (list);
 }
@@ -88,8 +88,7 @@ void Panel::deleteMapping (const tuvo::MidiLearnEngine::Trigger& trigger)
     editor.chordwellProcessor.performGlobalSyncIfNeeded();
 
     // The clicked row may go with the refresh, so it must not happen inside its click.
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MappingsPanel> (this)]
-    {
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MappingsPanel> (this)] {
         if (safeThis != nullptr)
             safeThis->refresh();
     });

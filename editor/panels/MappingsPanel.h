@@ -13,7 +13,7 @@
     Message thread.
 */
 class ChordwellPluginAudioProcessorEditor::MappingsPanel final : public juce::Component,
-                                                                private juce::ListBoxModel
+                                                                 private juce::ListBoxModel
 {
 public:
     explicit MappingsPanel (ChordwellPluginAudioProcessorEditor& owner);

@@ -2,9 +2,9 @@
 
 #include "HostGuides.h"
 #include "PanelFrame.h"
-#include "engine/platform/UiPrefs.h"
 #include "editor/status/StatusText.h"
 #include "editor/theme/Theme.h"
+#include "engine/platform/UiPrefs.h"
 
 #include <cmath>
 
@@ -87,7 +87,7 @@ OnboardingPanel::OnboardingPanel (std::optional<Daw> detectedHost, const juce::S
         dawHint = "Pick your DAW";
     }
 
-   #if JUCE_MAC
+#if JUCE_MAC
     for (auto* button : { &abletonButton, &logicButton })
     {
         button->getProperties().set ("tuvoStyle", 2);
@@ -99,7 +99,7 @@ OnboardingPanel::OnboardingPanel (std::optional<Daw> detectedHost, const juce::S
     logicButton.setToggleState (daw == Daw::logicPro, juce::dontSendNotification);
     abletonButton.onClick = [this] { selectDaw (Daw::abletonLive); };
     logicButton.onClick = [this] { selectDaw (Daw::logicPro); };
-   #else
+#else
     // More hosts than buttons would hold: a box, in the audio/MIDI panel's colours.
     for (const auto host : hosts)
         hostBox.addItem (hostName (host), (int) host + 1);
@@ -111,7 +111,7 @@ OnboardingPanel::OnboardingPanel (std::optional<Daw> detectedHost, const juce::S
     hostBox.setColour (juce::ComboBox::focusedOutlineColourId, colour::lime);
     hostBox.onChange = [this] { selectDaw ((Daw) (hostBox.getSelectedId() - 1)); };
     addAndMakeVisible (hostBox);
-   #endif
+#endif
 
     guidesButton.getProperties().set ("tuvoStyle", 0);
     guidesButton.setTooltip ("Open the Tuvo setup guides");
@@ -138,8 +138,8 @@ void OnboardingPanel::selectDaw (Daw chosen)
 void OnboardingPanel::setStatus (const StatusSnapshot& snapshot)
 {
     const bool shownChanged = snapshot.midiSeenEarlier != status.midiSeenEarlier || snapshot.midiActive != status.midiActive
-                              || snapshot.harmonyActive != status.harmonyActive || snapshot.voicesLive != status.voicesLive
-                              || snapshot.audioInput != status.audioInput || snapshot.lastMidiText != status.lastMidiText;
+        || snapshot.harmonyActive != status.harmonyActive || snapshot.voicesLive != status.voicesLive
+        || snapshot.audioInput != status.audioInput || snapshot.lastMidiText != status.lastMidiText;
     status = snapshot;
 
     if (shownChanged)

@@ -50,13 +50,12 @@ private:
     StatusSnapshot status;
     juce::TextButton abletonButton { "Ableton Live" }; // the two hosts on macOS
     juce::TextButton logicButton { "Logic Pro" };
-    juce::ComboBox hostBox;                             // the hosts elsewhere
+    juce::ComboBox hostBox; // the hosts elsewhere
     juce::TextButton guidesButton { "Setup guides" };
     juce::TextButton doneButton { "Done" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OnboardingPanel)
 };
-
 
 /** Where each step starts (y) when the steps are laid out from y 64 at a text width:
     each one 10 below the one before, which is as tall as its number's square or its

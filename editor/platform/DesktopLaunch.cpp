@@ -3,10 +3,10 @@
 #include <juce_events/juce_events.h>
 
 #if ! JUCE_MAC
- #include <spawn.h>
- #include <sys/wait.h>
- #include <thread>
- #include <vector>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
 
 extern char** environ;
 #endif

@@ -9,7 +9,7 @@ namespace tuvo::ui
 /** The standalone app's audio device, as the window sees it (in a host: `hosted`). */
 enum class DeviceState
 {
-    hosted,  // a plug-in host runs the audio: not ours to watch
+    hosted, // a plug-in host runs the audio: not ours to watch
     running,
     stopped, // it was opened and stopped (its server quit, it was unplugged)
     none     // none is open
@@ -19,15 +19,15 @@ enum class DeviceState
     the status line and the onboarding panel's live check read it. */
 struct StatusSnapshot
 {
-    bool midiSeenEarlier = false;     // a note-on or CC reached the engine since it started
-    bool midiActive = false;          // one arrived within the last 90 ticks
-    juce::String lastMidiText;        // the last one, described; empty if none
-    double sampleRate = 0.0;          // Hz
-    int blockSize = 0;                // samples
+    bool midiSeenEarlier = false; // a note-on or CC reached the engine since it started
+    bool midiActive = false;      // one arrived within the last 90 ticks
+    juce::String lastMidiText;    // the last one, described; empty if none
+    double sampleRate = 0.0;      // Hz
+    int blockSize = 0;            // samples
     double latencyMs = 0.0;
-    std::optional<bool> audioInput;   // empty while not running, else input present
-    bool harmonyActive = false;       // not bypassed and a voice is live
-    int voicesLive = 0;               // 0..4
+    std::optional<bool> audioInput; // empty while not running, else input present
+    bool harmonyActive = false;     // not bypassed and a voice is live
+    int voicesLive = 0;             // 0..4
     DeviceState device = DeviceState::hosted;
 };
 } // namespace tuvo::ui

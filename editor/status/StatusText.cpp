@@ -17,7 +17,7 @@ juce::String midiText (int channel, int controller, int value)
         return "CH " + juce::String (channel) + juce::String::fromUTF8 ("  \xc2\xb7  note  \xc2\xb7  vel ") + juce::String (value);
 
     return "CH " + juce::String (channel) + juce::String::fromUTF8 ("  \xc2\xb7  CC ") + juce::String (controller)
-           + juce::String::fromUTF8 ("  \xc2\xb7  ") + juce::String (value);
+        + juce::String::fromUTF8 ("  \xc2\xb7  ") + juce::String (value);
 }
 
 // The chips' values fit their chips unsqueezed. The app has no track, host or Setup
@@ -129,14 +129,14 @@ juce::String recButtonText (bool recording, int elapsedSeconds)
 
     const int seconds = juce::jmax (0, elapsedSeconds);
     return juce::String::fromUTF8 ("\xe2\x96\xa0 Stop ") + juce::String (seconds / 60) + ":"
-           + juce::String (seconds % 60).paddedLeft ('0', 2);
+        + juce::String (seconds % 60).paddedLeft ('0', 2);
 }
 
 juce::String takeTimeText (double seconds)
 {
     const int tenths = juce::roundToInt (juce::jmax (0.0, seconds) * 10.0);
     return juce::String (tenths / 600) + ":" + juce::String ((tenths / 10) % 60).paddedLeft ('0', 2) + "."
-           + juce::String (tenths % 10);
+        + juce::String (tenths % 10);
 }
 
 juce::String takeStoppedText (bool diskFull, const juce::String& failure, double seconds)

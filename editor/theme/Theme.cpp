@@ -44,12 +44,12 @@ juce::Typeface::Ptr typeface (Weight weight)
 
     switch (weight)
     {
-        case medium:    return all.medium;
-        case semiBold:  return all.semiBold;
-        case bold:      return all.bold;
+        case medium: return all.medium;
+        case semiBold: return all.semiBold;
+        case bold: return all.bold;
         case extraBold: return all.extraBold;
         case regular:
-        default:        return all.regular;
+        default: return all.regular;
     }
 }
 

@@ -70,10 +70,10 @@ TuvoLookAndFeel::StyleColours TuvoLookAndFeel::coloursOf (int style, juce::Colou
 
     switch (style)
     {
-        case 0:  return { colour::card, colour::border, colour::text };
-        case 1:  return { colour::lime, none, colour::bg };
-        case 2:  return { none, none, mouseOver ? colour::text : colour::textMuted };
-        case 3:  return { colour::dangerFill, colour::danger.withAlpha ((juce::uint8) 0x80), colour::amber };
+        case 0: return { colour::card, colour::border, colour::text };
+        case 1: return { colour::lime, none, colour::bg };
+        case 2: return { none, none, mouseOver ? colour::text : colour::textMuted };
+        case 3: return { colour::dangerFill, colour::danger.withAlpha ((juce::uint8) 0x80), colour::amber };
         default: return { backgroundColour, none, none };
     }
 }
@@ -139,8 +139,8 @@ void TuvoLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x,
                                      bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool, bool)
 {
     const auto thumb = isScrollbarVertical
-                           ? juce::Rectangle<int> (x + 2, thumbStartPosition, width - 4, thumbSize)
-                           : juce::Rectangle<int> (thumbStartPosition, y + 2, thumbSize, height - 4);
+        ? juce::Rectangle<int> (x + 2, thumbStartPosition, width - 4, thumbSize)
+        : juce::Rectangle<int> (thumbStartPosition, y + 2, thumbSize, height - 4);
 
     g.setColour (colour::border);
     g.fillRoundedRectangle (thumb.toFloat(), 3.0f);
@@ -196,8 +196,7 @@ void TuvoLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& butto
             else
                 g.fillRect (mark.reduced (0.5f));
 
-            g.drawText (rest, juce::Rectangle<float> (mark.getRight() + gap, 0.0f, (float) area.getRight() - mark.getRight() - gap,
-                                                      (float) area.getHeight()),
+            g.drawText (rest, juce::Rectangle<float> (mark.getRight() + gap, 0.0f, (float) area.getRight() - mark.getRight() - gap, (float) area.getHeight()),
                         juce::Justification::centredLeft, false);
             return;
         }

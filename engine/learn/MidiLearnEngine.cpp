@@ -27,7 +27,8 @@ Value clampTo (long long value, int low, int high)
 class LineReader final
 {
 public:
-    LineReader (const char* lineStart, const char* lineEnd) noexcept : pos (lineStart), end (lineEnd) {}
+    LineReader (const char* lineStart, const char* lineEnd) noexcept : pos (lineStart),
+                                                                       end (lineEnd) {}
 
     /** The first field: up to seven characters that are not white space. */
     bool word (char (&out)[8]) noexcept
@@ -209,8 +210,7 @@ void MidiLearnEngine::takeInLearned() const
 {
     const auto ready = learnedQueue.read (learnedQueue.getNumReady());
 
-    const auto takeIn = [this] (int start, int count)
-    {
+    const auto takeIn = [this] (int start, int count) {
         for (int i = start; i < start + count; ++i)
         {
             const auto index = (size_t) learnedOrder[(size_t) i];

@@ -4,11 +4,11 @@
 
 #include <mutex>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bitset>
 #include <cstdint>
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,7 +100,7 @@ public:
     static constexpr std::size_t triggerIndex (const Trigger& t) noexcept
     {
         return (t.kind == Trigger::note ? 0u : 2048u) + (std::size_t) ((std::max (t.channel, (std::uint8_t) 1) - 1) & 15) * 128u
-               + (std::size_t) (t.number & 127);
+            + (std::size_t) (t.number & 127);
     }
 
     /** The trigger at a place given by triggerIndex(). */

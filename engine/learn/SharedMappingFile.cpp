@@ -15,7 +15,8 @@ using Mapping = MidiLearnEngine::Mapping;
 } // namespace
 
 SharedMappingFile::SharedMappingFile (juce::File sharedFile, juce::uint32 retryDelay)
-    : file (std::move (sharedFile)), retryDelayMs (retryDelay)
+    : file (std::move (sharedFile)),
+      retryDelayMs (retryDelay)
 {
 }
 
@@ -86,8 +87,7 @@ void SharedMappingFile::sync (MidiLearnEngine& engine)
     if (ownChangesWaiting ? waitingToRetry() : platform::stampOf (file) == baselineStamp)
         return;
 
-    const auto keepForLater = [this] (const MidiLearnEngine::TriggerSet& touched, MidiLearnEngine& e)
-    {
+    const auto keepForLater = [this] (const MidiLearnEngine::TriggerSet& touched, MidiLearnEngine& e) {
         e.restoreOwnChanges (touched);
         retryPending = true;
         retryAfterMs = juce::Time::getMillisecondCounter() + retryDelayMs;

@@ -42,8 +42,7 @@ juce::File xdgMusicFolder()
         if (! line.startsWith ("XDG_MUSIC_DIR="))
             continue;
 
-        const auto value = line.fromFirstOccurrenceOf ("=", false, false).trim().unquoted()
-                               .replace ("$HOME", homeFolder().getFullPathName());
+        const auto value = line.fromFirstOccurrenceOf ("=", false, false).trim().unquoted().replace ("$HOME", homeFolder().getFullPathName());
 
         if (juce::File::isAbsolutePath (value))
             return juce::File (value);

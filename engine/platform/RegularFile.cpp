@@ -32,7 +32,7 @@ RegularFileInput::RegularFileInput (const juce::File& file)
         return;
     }
 
-    struct stat info {};
+    struct stat info = {};
     if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
     {
         openProblem = S_ISDIR (info.st_mode) ? ReadProblem::directory : ReadProblem::notARegularFile;

@@ -1,10 +1,10 @@
 #include "SharedFile.h"
 
 #include <atomic>
-#include <climits>
-#include <cstring>
-#include <cstdlib>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -21,11 +21,11 @@ FileStamp stampFrom (const struct stat& info)
     stamp.device = (std::uint64_t) info.st_dev;
     stamp.inode = (std::uint64_t) info.st_ino;
     stamp.size = (std::uint64_t) info.st_size;
-   #if JUCE_MAC
+#if JUCE_MAC
     stamp.modifiedNs = (std::int64_t) info.st_mtimespec.tv_sec * 1000000000 + info.st_mtimespec.tv_nsec;
-   #else
+#else
     stamp.modifiedNs = (std::int64_t) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
-   #endif
+#endif
     return stamp;
 }
 
@@ -50,7 +50,7 @@ bool writeAll (int fd, const char* data, std::size_t size)
 
 FileStamp stampOf (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info = {};
     if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
         return {};
 
@@ -110,7 +110,7 @@ juce::Result replaceFileAtomically (const juce::File& path, const std::string& b
     if (fd < 0)
         return failure();
 
-    struct stat info {};
+    struct stat info = {};
     const bool ok = writeAll (fd, bytes.data(), bytes.size()) && ::fstat (fd, &info) == 0;
     const auto result = ok ? juce::Result::ok() : failure();
     ::close (fd);

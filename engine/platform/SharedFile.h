@@ -21,7 +21,7 @@ struct FileStamp
     bool operator== (const FileStamp& other) const noexcept
     {
         return exists == other.exists && device == other.device && inode == other.inode && size == other.size
-               && modifiedNs == other.modifiedNs;
+            && modifiedNs == other.modifiedNs;
     }
     bool operator!= (const FileStamp& other) const noexcept { return ! operator== (other); }
 };

@@ -13,7 +13,7 @@ juce::PropertiesFile::Options uiPrefsOptions()
 std::unique_ptr<juce::PropertiesFile> openUiPrefs()
 {
     JUCE_ASSERT_MESSAGE_THREAD // its delayed save is a timer
-    const auto options = uiPrefsOptions();
+        const auto options = uiPrefsOptions();
     platform::setAsideIfDamaged (options.getDefaultFile());
     return std::make_unique<juce::PropertiesFile> (options);
 }

@@ -25,7 +25,9 @@ juce::File freshTakeFile (const juce::File& folder, juce::Time start)
 } // namespace
 
 TakeRecorder::TakeRecorder (juce::File takesFolder, int samplesToBuffer)
-    : folder (std::move (takesFolder)), bufferSamples (samplesToBuffer), failure (std::make_unique<TakeFailure>())
+    : folder (std::move (takesFolder)),
+      bufferSamples (samplesToBuffer),
+      failure (std::make_unique<TakeFailure>())
 {
     writerThread.startThread();
 }
@@ -50,8 +52,7 @@ juce::File TakeRecorder::startTake (double processorSampleRate, int channels)
         return {};
     }
 
-    const auto folderProblem = [this] (const juce::String& why)
-    {
+    const auto folderProblem = [this] (const juce::String& why) {
         startProblem = StartProblem::folderProblem;
         startProblemDetail = folder.getFullPathName() + ": " + why;
         return juce::File();

@@ -41,10 +41,10 @@ public:
     /** How the last take ended. */
     struct StopReport
     {
-        juce::String path;      // empty when no take was open
+        juce::String path; // empty when no take was open
         bool writeFailed = false;
-        juce::String failure;   // why writing failed ("No space left on device")
-        double seconds = 0.0;   // of sound in the file, after a failure
+        juce::String failure; // why writing failed ("No space left on device")
+        double seconds = 0.0; // of sound in the file, after a failure
     };
 
     /** Starts the writer thread. Takes go into `folder` (created when a take starts).

@@ -29,7 +29,9 @@ void TakeFailure::clear()
 
 //==============================================================================
 TakeStream::TakeStream (const juce::File& file, TakeFailure& failureToReport, int bufferBytes, std::uint64_t byteLimit)
-    : inner (file, (size_t) bufferBytes), failure (failureToReport), limit (byteLimit)
+    : inner (file, (size_t) bufferBytes),
+      failure (failureToReport),
+      limit (byteLimit)
 {
     if (inner.openedOk())
     {
@@ -95,7 +97,7 @@ namespace
 std::uint32_t readLE32 (const char* p)
 {
     return (std::uint32_t) (std::uint8_t) p[0] | ((std::uint32_t) (std::uint8_t) p[1] << 8)
-           | ((std::uint32_t) (std::uint8_t) p[2] << 16) | ((std::uint32_t) (std::uint8_t) p[3] << 24);
+        | ((std::uint32_t) (std::uint8_t) p[2] << 16) | ((std::uint32_t) (std::uint8_t) p[3] << 24);
 }
 
 std::uint16_t readLE16 (const char* p)

@@ -3,9 +3,9 @@
 #include "SpliceLanes.h"
 
 #if defined(__GNUC__) && ! defined(__clang__)
- // GCC 12's AVX-512 conversion intrinsics trip its own uninitialised-value warnings.
- #pragma GCC diagnostic ignored "-Wuninitialized"
- #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// GCC 12's AVX-512 conversion intrinsics trip its own uninitialised-value warnings.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #include <immintrin.h>
 

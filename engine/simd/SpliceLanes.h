@@ -11,7 +11,7 @@ namespace tuvo::splice::kernels
 namespace
 {
 __attribute__ ((always_inline)) inline void estimateLanes (const Layout& layout, int first, int count,
-                                                            float* cross, float* energy) noexcept
+                                                           float* cross, float* energy) noexcept
 {
     for (int start = first; start < first + count; start += lanes)
     {
@@ -42,7 +42,7 @@ __attribute__ ((always_inline)) inline void estimateLanes (const Layout& layout,
 
 /** The same arithmetic as the search's exact score of one candidate, eight side by side. */
 __attribute__ ((always_inline)) inline void exactLanes (const Layout& layout, const float* const* first, const float* const* second,
-                                                         double* scores) noexcept
+                                                        double* scores) noexcept
 {
     constexpr int width = 8;
     double cross[width] = {}, energy[width] = {};
@@ -73,7 +73,7 @@ __attribute__ ((always_inline)) inline void exactLanes (const Layout& layout, co
     The error terms come rounded up, so every rounding below is relative to its own
     result: at most six of them, 2^-21 together, well inside the 2^-20 widening. */
 __attribute__ ((always_inline)) inline void boundLanes (float* cross, float* energy, int count, float crossError,
-                                                         float energyError, float referenceEnergy) noexcept
+                                                        float energyError, float referenceEnergy) noexcept
 {
     constexpr float widening = (float) floatWidening;
     constexpr float margin = (float) absoluteMargin;

@@ -21,7 +21,8 @@ juce::int64 wallClockMs()
 } // namespace
 
 UpdateChecker::UpdateChecker (UpdateEndpoints endpointsToUse)
-    : juce::Thread ("Tuvo UpdateChecker"), endpoints (std::move (endpointsToUse))
+    : juce::Thread ("Tuvo UpdateChecker"),
+      endpoints (std::move (endpointsToUse))
 {
 }
 
@@ -99,7 +100,7 @@ void UpdateChecker::finishCheck (const std::string& body)
         return;
 
     const bool newer = major != runningMajor ? major > runningMajor
-                     : minor != runningMinor ? minor > runningMinor
+        : minor != runningMinor              ? minor > runningMinor
                                              : patch > runningPatch;
     if (! newer)
         return;
@@ -107,7 +108,7 @@ void UpdateChecker::finishCheck (const std::string& body)
     {
         const juce::ScopedLock sl (lock);
         downloadUrl = noAddress ? endpoints.downloadBase + "releases/v" + juce::String (latest) + "/Chordwell-v"
-                                      + juce::String (latest) + ".pkg"
+                + juce::String (latest) + ".pkg"
                                 : juce::String (url);
     }
 

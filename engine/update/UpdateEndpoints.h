@@ -9,10 +9,10 @@ namespace tuvo
     fallback download is <downloads>releases/v<V>/Chordwell-v<V>.pkg. */
 struct UpdateEndpoints
 {
-    juce::String serviceBase;   // no trailing slash
-    juce::String downloadBase;  // with a trailing slash
+    juce::String serviceBase;  // no trailing slash
+    juce::String downloadBase; // with a trailing slash
     juce::String currentVersion;
-    juce::String websiteBase;   // the maker's web site, no trailing slash
+    juce::String websiteBase; // the maker's web site, no trailing slash
     /** The certificates the service's is checked against: a PEM file, or empty for the
         system's. */
     juce::String certificateAuthorities;

@@ -40,7 +40,7 @@ public:
     bool connectTo (const char* midiDestination, const char* audioDestination)
     {
         return client != nullptr && jack_connect (client, jack_port_name (midiPort), midiDestination) == 0
-               && jack_connect (client, jack_port_name (audioPort), audioDestination) == 0;
+            && jack_connect (client, jack_port_name (audioPort), audioDestination) == 0;
     }
 
     /** Sends the bytes, and the impulse, at the frame of the next cycle. */
@@ -213,8 +213,7 @@ TEST (JackAudio, TheClientHasThePortsItUsesConnectedToTheChosenChannels)
 
         auto ports = portsOf ("ChordwellTest");
         ports.sort (false);
-        EXPECT_EQ (ports, juce::StringArray ("ChordwellTest:in_1", "ChordwellTest:midi_in", "ChordwellTest:out_1",
-                                             "ChordwellTest:out_2"));
+        EXPECT_EQ (ports, juce::StringArray ("ChordwellTest:in_1", "ChordwellTest:midi_in", "ChordwellTest:out_1", "ChordwellTest:out_2"));
         EXPECT_EQ (connectionsOf ("ChordwellTest:in_1"), juce::StringArray ("system:capture_2"));
         EXPECT_EQ (connectionsOf ("ChordwellTest:out_2"), juce::StringArray ("system:playback_2"));
         EXPECT_TRUE (connectionsOf ("ChordwellTest:midi_in").isEmpty()) << "MIDI is connected by the player";

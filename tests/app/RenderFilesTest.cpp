@@ -64,7 +64,7 @@ std::string midiFile (const std::vector<std::string>& tracks, int division = 960
         return out;
     };
     std::string file = "MThd" + bigEndian (6, 4) + bigEndian (1, 2) + bigEndian ((std::uint32_t) tracks.size(), 2)
-                       + bigEndian ((std::uint32_t) division, 2);
+        + bigEndian ((std::uint32_t) division, 2);
     for (const auto& t : tracks)
         file += "MTrk" + bigEndian ((std::uint32_t) t.size(), 4) + t;
     return file;
@@ -251,7 +251,7 @@ TEST (RenderFiles, BrokenMidiFilesAreRefusedAndUnusualOnesReadCorrectly)
                                 0x00, 0xf7, 0x02, 0xf0, 0x7e,             // SysEx escape
                                 0x00, 0xb0, 0x07, 0x64,                   // CC 7 (steers nothing)
                                 0x87, 0x40, 0x0b, 0x58 })                 // 960 ticks later, running status: CC 11 = 88
-                       + endOfTrack;
+        + endOfTrack;
     const auto output = ws.file ("out.wav");
     const auto result = runRender ({ path (input), path (output), "--midi", path (ws.writeBytes ("escape.mid", midiFile ({ track }))),
                                      "--voices", "12", "--hear-me", "off", "--mix", "100", "--bits", "32f" });
@@ -277,7 +277,7 @@ TEST (RenderFiles, OutputsAreWrittenAsUnixToolsWriteThem)
     ASSERT_EQ (runRender ({ path (input), path (link) }).exitCode, 0);
     EXPECT_TRUE (link.isSymbolicLink());
     EXPECT_TRUE (isWavOf4800 (real));
-    struct stat info {};
+    struct stat info = {};
     ::stat (path (real).toRawUTF8(), &info);
     EXPECT_EQ (info.st_mode & 07777, 0640u);
 

@@ -39,7 +39,7 @@ TEST (SingleInstance, SomethingOtherThanAFileAtTheLockIsPassedOverAndSaid)
 {
     tuvo::test::TemporaryFolder place ("chordwell-instance");
     const auto blocked = place.file ("blocked"), linked = place.file ("linked"), usable = place.file ("usable");
-    blocked.getChildFile ("chordwell.lock").createDirectory();  // a folder where the lock goes
+    blocked.getChildFile ("chordwell.lock").createDirectory(); // a folder where the lock goes
     linked.createDirectory();
     place.file ("elsewhere").create();
     ASSERT_TRUE (place.file ("elsewhere").createSymbolicLink (linked.getChildFile ("chordwell.lock"), true));

@@ -179,8 +179,7 @@ TEST (AudioMidiPanel, MidiInputsAreWatchedAndSwitched)
     juce::Array<juce::MidiDeviceInfo> plugged;
     panel.listMidiInputs = [&plugged] { return plugged; };
 
-    const auto saysNoMidi = [&]
-    {
+    const auto saysNoMidi = [&] {
         const auto picture = open.f.ed().createComponentSnapshot (panel.getBounds());
         for (int y = 86; y < 118; ++y)
             for (int x = 680 - 224; x < 680 - 28; ++x)
@@ -246,8 +245,7 @@ TEST (AudioMidiPanel, MidiInputsAreWatchedAndSwitched)
     std::vector<tuvo::ui::AppMidiInput> own { { "JACK midi_in", "jackMidiInput", true } };
     juce::StringArray switched;
     panel.listAppMidiInputs = [&own] { return own; };
-    panel.enableAppMidiInput = [&] (const juce::String& id, bool on)
-    {
+    panel.enableAppMidiInput = [&] (const juce::String& id, bool on) {
         switched.add (id + (on ? " on" : " off"));
         own[0].enabled = on;
     };

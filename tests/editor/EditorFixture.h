@@ -17,12 +17,12 @@ namespace tuvo::test
 /** How an editor under test starts. */
 struct EditorOptions
 {
-    bool standalone = true;             // else hosted as a VST3
-    bool firstRun = false;              // else the first-run panel was already shown
-    bool typing = false;                // the stored "musicalTyping"
-    const char* latestVersion = "1.4.1"; // what the local update service answers
-    std::optional<tuvo::ui::Daw> daw;   // the host's setup guide, when hosted
-    juce::String hostName;              // and the host's name
+    bool standalone = true;                            // else hosted as a VST3
+    bool firstRun = false;                             // else the first-run panel was already shown
+    bool typing = false;                               // the stored "musicalTyping"
+    const char* latestVersion = "1.4.1";               // what the local update service answers
+    std::optional<tuvo::ui::Daw> daw;                  // the host's setup guide, when hosted
+    juce::String hostName;                             // and the host's name
     juce::AudioDeviceManager* deviceManager = nullptr; // standalone: else the fixture's own
 };
 
@@ -69,8 +69,7 @@ struct EditorFixture
         {
             if (options.deviceManager == nullptr)
                 ownDevices = makeFakeDeviceManager ("Test Interface");
-            environment.deviceManager = [manager = options.deviceManager != nullptr ? options.deviceManager : ownDevices.get()]
-            { return manager; };
+            environment.deviceManager = [manager = options.deviceManager != nullptr ? options.deviceManager : ownDevices.get()] { return manager; };
             environment.saveDeviceState = [this] { ++deviceStateSaves; };
         }
 

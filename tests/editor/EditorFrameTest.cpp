@@ -46,15 +46,15 @@ TEST (EditorFrame, StandaloneControlsTextsStylesAndLayout)
     EXPECT_FALSE (e.isResizable());
 
     checkButtons (e, {
-        { A::setupGuidesButton, "Setup guides", 2, "Open the Tuvo setup guides", { 582, 24, 118, 26 } },
-        { A::recButton, "\xe2\x97\x8f Rec", 0, "Record what you hear (your instrument + harmonies) to a WAV in Music > Chordwell", { 476, 24, 96, 26 } },
-        { A::setupButton, "Audio & MIDI", 0, "Choose your audio interface, input, outputs, MIDI devices and buffer size", { 596, 84, 104, 50 } },
-        { A::keysButton, "Keys", 0, "Play notes from your computer keyboard: A W S E D F T G Y H U J K = C to C, Z / X = octave.", { 442, 401, 56, 26 } },
-        { A::learnButton, "Learn", 0, "Arm MIDI Learn: set the knobs to a chord, click LEARN, then press a key/pad on your controller", { 504, 401, 68, 26 } },
-        { A::mapsButton, "Maps", 0, "Show learned mappings", { 578, 401, 52, 26 } },
-        { A::resetButton, "Reset", 0, "Delete every learned chord (asks first); CC 11-14 then steer the four voices again", { 636, 401, 58, 26 } },
-        { A::hearMeButton, "Hear me", 0, "On: your instrument always comes through at full volume", { 536, 448, 90, 20 } },
-    });
+                         { A::setupGuidesButton, "Setup guides", 2, "Open the Tuvo setup guides", { 582, 24, 118, 26 } },
+                         { A::recButton, "\xe2\x97\x8f Rec", 0, "Record what you hear (your instrument + harmonies) to a WAV in Music > Chordwell", { 476, 24, 96, 26 } },
+                         { A::setupButton, "Audio & MIDI", 0, "Choose your audio interface, input, outputs, MIDI devices and buffer size", { 596, 84, 104, 50 } },
+                         { A::keysButton, "Keys", 0, "Play notes from your computer keyboard: A W S E D F T G Y H U J K = C to C, Z / X = octave.", { 442, 401, 56, 26 } },
+                         { A::learnButton, "Learn", 0, "Arm MIDI Learn: set the knobs to a chord, click LEARN, then press a key/pad on your controller", { 504, 401, 68, 26 } },
+                         { A::mapsButton, "Maps", 0, "Show learned mappings", { 578, 401, 52, 26 } },
+                         { A::resetButton, "Reset", 0, "Delete every learned chord (asks first); CC 11-14 then steer the four voices again", { 636, 401, 58, 26 } },
+                         { A::hearMeButton, "Hear me", 0, "On: your instrument always comes through at full volume", { 536, 448, 90, 20 } },
+                     });
 
     auto& update = A::updateButton (e);
     EXPECT_FALSE (update.isVisible());
@@ -73,7 +73,11 @@ TEST (EditorFrame, StandaloneControlsTextsStylesAndLayout)
     } labels[] = {
         { A::brandLabel (e), "VELMORA", { 77, 8, 320, 14 }, 10.0f, colour::lime },
         { A::titleLabel (e), "CHORDWELL", { 76, 21, 320, 26 }, 24.0f, colour::text },
-        { A::subtitleLabel (e), "4-voice pitch harmonizer \xc2\xb7 CC 11\xe2\x80\x93" "14 \xc2\xb7 MIDI Learn", { 77, 47, 340, 16 }, 11.5f, colour::textMuted },
+        { A::subtitleLabel (e), "4-voice pitch harmonizer \xc2\xb7 CC 11\xe2\x80\x93"
+                                "14 \xc2\xb7 MIDI Learn",
+          { 77, 47, 340, 16 },
+          11.5f,
+          colour::textMuted },
         { A::inputGainLabel (e), "IN", { 32, 448, 48, 14 }, 11.0f, colour::text },
         { A::outputGainLabel (e), "OUT", { 640, 448, 48, 14 }, 11.0f, colour::text },
         { A::dryWetLabel (e), "HARMONY LEVEL", { 98, 450, 140, 18 }, 11.0f, colour::text },
@@ -291,8 +295,7 @@ TEST (EditorFrame, SetupGuidesOpenTheChapterOfTheHostOrSayWhereTheyAre)
         bool standalone;
         std::optional<tuvo::ui::Daw> daw;
         const char* anchor;
-    } cases[] = { { true, std::nullopt, "before-you-start" }, { false, std::nullopt, "before-you-start" },
-                  { false, tuvo::ui::Daw::ardour, "ardour" }, { false, tuvo::ui::Daw::anyHost, "any-host" } };
+    } cases[] = { { true, std::nullopt, "before-you-start" }, { false, std::nullopt, "before-you-start" }, { false, tuvo::ui::Daw::ardour, "ardour" }, { false, tuvo::ui::Daw::anyHost, "any-host" } };
 
     for (const auto& c : cases)
     {

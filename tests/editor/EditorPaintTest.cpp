@@ -21,10 +21,10 @@ TEST (EditorPaint, EachMainState)
     auto idle = tuvo::test::paintWindow (f.ed());
     tuvo::test::keepPicture (idle, "idle");
     EXPECT_EQ (idle.getPixelAt (5, 5), colour::bg);
-    EXPECT_EQ (idle.getPixelAt (100, 72), colour::border);  // header divider
-    EXPECT_EQ (idle.getPixelAt (100, 508), colour::border); // footer divider
+    EXPECT_EQ (idle.getPixelAt (100, 72), colour::border);      // header divider
+    EXPECT_EQ (idle.getPixelAt (100, 508), colour::border);     // footer divider
     EXPECT_EQ (idle.getPixelAt (20 + 80, 148), colour::border); // card A's top edge
-    EXPECT_EQ (idle.getPixelAt (36, 414), colour::panel);   // inside the empty status dot
+    EXPECT_EQ (idle.getPixelAt (36, 414), colour::panel);       // inside the empty status dot
 
     // Harmony active: card B lime, the status dot filled.
     f.harness.set (tuvo::params::intervals[1], 7.0f);
@@ -61,8 +61,7 @@ TEST (EditorPaint, EachMainState)
     auto flashing = tuvo::test::paintWindow (f.ed());
     tuvo::test::keepPicture (flashing, "card-flash");
     EXPECT_EQ (flashing.getPixelAt (193 + 80, 150), colour::cardFlash);
-    const auto contrast = [] (juce::Colour a, juce::Colour b)
-    { return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()); };
+    const auto contrast = [] (juce::Colour a, juce::Colour b) { return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()); };
     const auto fill = flashing.getPixelAt (193 + 80, 333);
     EXPECT_EQ (fill, colour::cardFlash);
     EXPECT_EQ (flashing.getPixelAt (193 + 80, 336), colour::border) << "the mute switch's top edge";

@@ -122,8 +122,7 @@ TEST (EditorTick, ChordsThatCannotBeSavedAreSaidOnce)
     f.processor().getLearnEngine().setArmed (true);
     f.harness.sendMidi ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
     f.tick (2); // the tick that stores it finds the problem; the next one shows it
-    EXPECT_EQ (statusLine (f), "Learned chords can't be saved: " + f.mappingFile().getFullPathName()
-                                   + ": it cannot be read, so it is not written over");
+    EXPECT_EQ (statusLine (f), "Learned chords can't be saved: " + f.mappingFile().getFullPathName() + ": it cannot be read, so it is not written over");
     EXPECT_EQ (statusColour (f), colour::amber);
 
     // Said once: after the notice's five seconds the line goes back, and stays back while

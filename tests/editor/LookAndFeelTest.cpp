@@ -131,8 +131,7 @@ TEST (LookAndFeel, RotaryKnobColoursFollowItsValue)
     knob.setSize (92, 92);
 
     // The pointer dot sits at radius ri - 7 = 26 from the centre (46, 46).
-    const auto pointerAt = [&] (double proportion)
-    {
+    const auto pointerAt = [&] (double proportion) {
         const float angle = juce::MathConstants<float>::pi * (1.2f + 1.6f * (float) proportion);
         return juce::Point<int> (juce::roundToInt (46.0f + 26.0f * std::sin (angle)),
                                  juce::roundToInt (46.0f - 26.0f * std::cos (angle)));
@@ -172,8 +171,7 @@ TEST (LookAndFeel, GainKnobsMeasureFromUnityWithAPointerOffCentre)
     knob.setRange (-24.0, 12.0, 0.1);
     EXPECT_FLOAT_EQ (LnF::zeroPositionOf (knob), 2.0f / 3.0f);
 
-    const auto at = [] (double proportion, float radius)
-    {
+    const auto at = [] (double proportion, float radius) {
         const float angle = juce::MathConstants<float>::pi * (1.2f + 1.6f * (float) proportion);
         return juce::Point<int> (juce::roundToInt (24.0f + radius * std::sin (angle)), juce::roundToInt (20.0f - radius * std::cos (angle)));
     };

@@ -103,9 +103,7 @@ TEST (MappingsPanel, OnlyControllers11To14AreMarked)
     {
         const char* line;
         bool marked;
-    } cases[] = { { "cc 5 11 4 0 0 0 0 1 1 1\n", true }, { "cc 1 14 4 0 0 0 0 1 1 1\n", true },
-                  { "cc 1 15 4 0 0 0 0 1 1 1\n", false }, { "cc 1 10 4 0 0 0 0 1 1 1\n", false },
-                  { "note 1 12 4 0 0 0 0 1 1 1\n", false } };
+    } cases[] = { { "cc 5 11 4 0 0 0 0 1 1 1\n", true }, { "cc 1 14 4 0 0 0 0 1 1 1\n", true }, { "cc 1 15 4 0 0 0 0 1 1 1\n", false }, { "cc 1 10 4 0 0 0 0 1 1 1\n", false }, { "note 1 12 4 0 0 0 0 1 1 1\n", false } };
 
     for (const auto& c : cases)
     {

@@ -56,7 +56,7 @@ TEST (OnboardingPanel, TheDetectedHostOrTheStoredChoiceGivesTheSteps)
                   { Daw::anyHost, "Renoise", 3, Daw::anyHost, "Detected: Renoise" },
                   { Daw::carla, "", 3, Daw::carla, "Detected: Carla" },
                   { std::nullopt, "", 4, Daw::bitwig, "Pick your DAW" },
-                  { std::nullopt, "", 1, Daw::anyHost, "Pick your DAW" },   // Logic Pro: not here
+                  { std::nullopt, "", 1, Daw::anyHost, "Pick your DAW" }, // Logic Pro: not here
                   { std::nullopt, "", 42, Daw::anyHost, "Pick your DAW" } };
 
     for (const auto& c : cases)
@@ -78,9 +78,7 @@ TEST (OnboardingPanel, TheDetectedHostOrTheStoredChoiceGivesTheSteps)
     {
         Daw daw;
         const char* says;
-    } steps[] = { { Daw::logicPro, "AU MIDI-controlled Effects" }, { Daw::abletonLive, "MIDI To" },
-                  { Daw::ardour, "Pin Connections" }, { Daw::reaper, "send with MIDI" },
-                  { Daw::bitwig, "Note Receiver" }, { Daw::carla, "Patchbay" }, { Daw::anyHost, "MIDI input" } };
+    } steps[] = { { Daw::logicPro, "AU MIDI-controlled Effects" }, { Daw::abletonLive, "MIDI To" }, { Daw::ardour, "Pin Connections" }, { Daw::reaper, "send with MIDI" }, { Daw::bitwig, "Note Receiver" }, { Daw::carla, "Patchbay" }, { Daw::anyHost, "MIDI input" } };
     for (const auto& c : steps)
     {
         EXPECT_EQ (tuvo::ui::setupSteps (c.daw).size(), 4) << c.says;
@@ -212,8 +210,7 @@ TEST (OnboardingPanel, TheGuidesButtonOpensTheSelectedChapter)
     A::guidesButton (open.panel()).onClick();
     EXPECT_EQ (browser.arguments(), juce::StringArray ("https://site.example/pages/setup#reaper"));
 
-    for (const auto& [daw, anchor] : { std::pair { Daw::ardour, "ardour" }, { Daw::bitwig, "bitwig" },
-                                       { Daw::carla, "carla" }, { Daw::anyHost, "any-host" } })
+    for (const auto& [daw, anchor] : { std::pair { Daw::ardour, "ardour" }, { Daw::bitwig, "bitwig" }, { Daw::carla, "carla" }, { Daw::anyHost, "any-host" } })
     {
         browser.log.deleteFile();
         open.panel().selectDaw (daw);

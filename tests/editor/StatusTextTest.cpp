@@ -1,5 +1,5 @@
-#include "editor/Layout.h"
 #include "editor/status/StatusText.h"
+#include "editor/Layout.h"
 #include "editor/theme/Theme.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +25,7 @@ TEST (StatusText, GainAndMixConversions)
     {
         const char* text;
         double value;
-    } typed[] = { { " 40 %", 40.0 }, { "150%", 100.0 }, { "-5", 0.0 }, { "abc", 0.0 }, { "", 0.0 },
-                  { "12.5%%", 12.5 }, { "70", 70.0 } };
+    } typed[] = { { " 40 %", 40.0 }, { "150%", 100.0 }, { "-5", 0.0 }, { "abc", 0.0 }, { "", 0.0 }, { "12.5%%", 12.5 }, { "70", 70.0 } };
     for (const auto& t : typed)
         EXPECT_DOUBLE_EQ (dryWetValue (t.text), t.value) << t.text;
 }
@@ -149,8 +148,7 @@ TEST (StatusText, LiveCheckRows)
         juce::Colour colour;
         bool filled;
     };
-    const auto check = [] (const StatusSnapshot& s, Row midi, Row audio, Row harmony)
-    {
+    const auto check = [] (const StatusSnapshot& s, Row midi, Row audio, Row harmony) {
         const auto rows = liveCheckRows (s);
         const Row expected[] = { midi, audio, harmony };
         const char* labels[] = { "MIDI", "Audio", "Harmony" };
@@ -194,7 +192,7 @@ TEST (StatusText, StatusLineRowsInPriorityOrder)
     // Each row wins over every row below it; switching it off reveals the next.
     const struct
     {
-        bool StatusLineInputs::* flag;
+        bool StatusLineInputs::*flag;
         const char* startsWith;
         juce::Colour colour;
     } rows[] = {

@@ -23,8 +23,7 @@ TEST (Theme, OutfitPicksTheEmbeddedFaceOfEachWeight)
     {
         int weight;
         const char* style;
-    } cases[] = { { 400, "Regular" }, { 450, "Regular" }, { 300, "Regular" }, { 500, "Medium" },
-                  { 600, "SemiBold" }, { 700, "Bold" }, { 800, "ExtraBold" } };
+    } cases[] = { { 400, "Regular" }, { 450, "Regular" }, { 300, "Regular" }, { 500, "Medium" }, { 600, "SemiBold" }, { 700, "Bold" }, { 800, "ExtraBold" } };
 
     for (const auto& c : cases)
     {

@@ -1,5 +1,5 @@
-#include "editor/cards/LevelBar.h"
 #include "editor/cards/VoiceCard.h"
+#include "editor/cards/LevelBar.h"
 #include "editor/theme/Theme.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +18,16 @@ TEST (VoiceCard, IntervalTextsAndNames)
         const char* number;
         const char* name;
     } cases[] = {
-        { 0, false, "0", "unison" },       { 3, false, "+3", "minor 3rd up" },
-        { 12, false, "+12", "octave up" }, { 13, false, "+13", "octave + minor 2nd up" },
-        { 19, false, "+19", "octave + 5th up" }, { 24, false, "+24", "2 octaves up" },
-        { -1, false, "-1", "minor 2nd down" }, { -12, false, "-12", "octave down" },
-        { -24, false, "-24", "2 octaves down" }, { 5, true, "+5", "muted" },
+        { 0, false, "0", "unison" },
+        { 3, false, "+3", "minor 3rd up" },
+        { 12, false, "+12", "octave up" },
+        { 13, false, "+13", "octave + minor 2nd up" },
+        { 19, false, "+19", "octave + 5th up" },
+        { 24, false, "+24", "2 octaves up" },
+        { -1, false, "-1", "minor 2nd down" },
+        { -12, false, "-12", "octave down" },
+        { -24, false, "-24", "2 octaves down" },
+        { 5, true, "+5", "muted" },
     };
 
     for (const auto& c : cases)
@@ -160,8 +165,8 @@ TEST (LevelBar, Paint)
     juce::Graphics g (image);
     bar.paintEntireComponent (g, false);
 
-    EXPECT_EQ (image.getPixelAt (3, 50), colour::lime);  // the level's half
-    EXPECT_EQ (image.getPixelAt (3, 15), colour::bg);    // above it
-    EXPECT_EQ (image.getPixelAt (3, 30), colour::text);  // the peak tick at the level
+    EXPECT_EQ (image.getPixelAt (3, 50), colour::lime); // the level's half
+    EXPECT_EQ (image.getPixelAt (3, 15), colour::bg);   // above it
+    EXPECT_EQ (image.getPixelAt (3, 30), colour::text); // the peak tick at the level
 }
 } // namespace

@@ -27,7 +27,8 @@ inline juce::Image paintWindow (juce::Component& component)
 inline void keepPicture (const juce::Image& image, const juce::String& name)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                            .getParentDirectory().getChildFile ("editor-screenshots");
+                            .getParentDirectory()
+                            .getChildFile ("editor-screenshots");
     folder.createDirectory();
     juce::FileOutputStream out (folder.getChildFile (name + ".png"));
     if (out.openedOk())
@@ -55,8 +56,8 @@ inline bool visibleUpTo (const juce::Component& c, const juce::Component& top)
 inline bool isClickable (const juce::Component& c)
 {
     return dynamic_cast<const juce::Button*> (&c) != nullptr || dynamic_cast<const juce::Slider*> (&c) != nullptr
-           || dynamic_cast<const juce::ComboBox*> (&c) != nullptr || dynamic_cast<const juce::TextEditor*> (&c) != nullptr
-           || dynamic_cast<const juce::ScrollBar*> (&c) != nullptr;
+        || dynamic_cast<const juce::ComboBox*> (&c) != nullptr || dynamic_cast<const juce::TextEditor*> (&c) != nullptr
+        || dynamic_cast<const juce::ScrollBar*> (&c) != nullptr;
 }
 
 inline juce::String describe (const juce::Component* c)
@@ -77,8 +78,7 @@ inline void expectNothingCoversAControl (juce::Component& window, const juce::St
     window.setVisible (true);
 
     std::vector<juce::Component*> all;
-    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
-    {
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c) {
         for (auto* child : c.getChildren())
         {
             all.push_back (child);

@@ -36,8 +36,7 @@ void openAudioPanel (EditorFixture& f, int midiInputs)
 {
     A::setupButton (f.ed()).onClick();
     auto* panel = A::audioMidi (f.ed());
-    panel->listMidiInputs = [midiInputs]
-    {
+    panel->listMidiInputs = [midiInputs] {
         juce::Array<juce::MidiDeviceInfo> inputs;
         for (int i = 0; i < midiInputs; ++i)
             inputs.add ({ "Controller " + juce::String (i + 1), "controller-" + juce::String (i) });
@@ -79,84 +78,69 @@ const std::vector<Scene>& scenes()
         { "idle", true, [] (EditorFixture&) {} },
         { "learn-armed", true, [] (EditorFixture& f) { f.processor().getLearnEngine().setArmed (true); } },
         { "harmony", true, playAChord },
-        { "recording", true, [] (EditorFixture& f)
-          {
-              playAChord (f);
-              A::recButton (f.ed()).onClick();
-          } },
-        { "update-available", true, [] (EditorFixture& f)
-          {
-              // The local update service answers a newer version (see optionsOf).
-              auto& checker = f.processor().getUpdateChecker();
-              for (int i = 0; i < 1500 && ! checker.isUpdateAvailable(); ++i)
-                  juce::Thread::sleep (10);
-              ASSERT_TRUE (checker.isUpdateAvailable());
-          } },
+        { "recording", true, [] (EditorFixture& f) {
+             playAChord (f);
+             A::recButton (f.ed()).onClick();
+         } },
+        { "update-available", true, [] (EditorFixture& f) {
+             // The local update service answers a newer version (see optionsOf).
+             auto& checker = f.processor().getUpdateChecker();
+             for (int i = 0; i < 1500 && ! checker.isUpdateAvailable(); ++i)
+                 juce::Thread::sleep (10);
+             ASSERT_TRUE (checker.isUpdateAvailable());
+         } },
         { "mappings-empty", true, openMaps },
-        { "mappings-full-scrolled", true, [] (EditorFixture& f)
-          {
-              learnChords (f, 9);
-              openMaps (f);
-              auto& viewport = A::viewport (*A::mappings (f.ed()));
-              viewport.setViewPosition (0, viewport.getViewedComponent()->getHeight());
-          } },
-        { "mappings-override", true, [] (EditorFixture& f)
-          {
-              f.processor().getLearnEngine().deserialize ("TUVOMAP v1\nnote 1 60 4 7 0 0 0 0 1 1\ncc 1 12 3 7 0 0 0 0 1 1\n");
-              openMaps (f);
-          } },
-        { "confirm-delete-all", true, [] (EditorFixture& f)
-          {
-              learnChords (f, 9);
-              openMaps (f);
-              A::resetButton (*A::mappings (f.ed())).onClick();
-          } },
+        { "mappings-full-scrolled", true, [] (EditorFixture& f) {
+             learnChords (f, 9);
+             openMaps (f);
+             auto& viewport = A::viewport (*A::mappings (f.ed()));
+             viewport.setViewPosition (0, viewport.getViewedComponent()->getHeight());
+         } },
+        { "mappings-override", true, [] (EditorFixture& f) {
+             f.processor().getLearnEngine().deserialize ("TUVOMAP v1\nnote 1 60 4 7 0 0 0 0 1 1\ncc 1 12 3 7 0 0 0 0 1 1\n");
+             openMaps (f);
+         } },
+        { "confirm-delete-all", true, [] (EditorFixture& f) {
+             learnChords (f, 9);
+             openMaps (f);
+             A::resetButton (*A::mappings (f.ed())).onClick();
+         } },
         { "audio-midi-no-inputs", true, [] (EditorFixture& f) { openAudioPanel (f, 0); } },
-        { "audio-midi-no-device-open", true, [] (EditorFixture& f)
-          {
-              f.ownDevices->closeAudioDevice();
-              openAudioPanel (f, 1);
-          } },
-        { "device-stopped", true, [] (EditorFixture& f)
-          {
-              playAChord (f);
-              f.tick();
-              f.ownDevices->getCurrentAudioDevice()->close();
-              f.tick (60); // the meters have fallen
-          } },
+        { "audio-midi-no-device-open", true, [] (EditorFixture& f) {
+             f.ownDevices->closeAudioDevice();
+             openAudioPanel (f, 1);
+         } },
+        { "device-stopped", true, [] (EditorFixture& f) {
+             playAChord (f);
+             f.tick();
+             f.ownDevices->getCurrentAudioDevice()->close();
+             f.tick (60); // the meters have fallen
+         } },
         { "audio-midi-eight-inputs", true, [] (EditorFixture& f) { openAudioPanel (f, 8); } },
-        { "dry-wet-typed", true, [] (EditorFixture& f)
-          {
-              // A field is typed into in a window on screen (it takes the keyboard).
-              f.ed().addToDesktop (0);
-              f.ed().setVisible (true);
-              for (auto* child : A::dryWetSlider (f.ed()).getChildren())
-                  if (auto* box = dynamic_cast<juce::Label*> (child))
-                      box->showEditor();
-          } },
-        { "gain-value-shown", true, [] (EditorFixture& f)
-          {
+        { "dry-wet-typed", true, [] (EditorFixture& f) {
+             // A field is typed into in a window on screen (it takes the keyboard).
+             f.ed().addToDesktop (0);
+             f.ed().setVisible (true);
+             for (auto* child : A::dryWetSlider (f.ed()).getChildren())
+                 if (auto* box = dynamic_cast<juce::Label*> (child))
+                     box->showEditor();
+         } },
+        { "gain-value-shown", true, [] (EditorFixture& f) {
               auto& knob = A::inputGainSlider (f.ed());
-              knob.mouseDown (mouseAtCentre (knob));
-          },
-          [] (EditorFixture& f)
-          {
+              knob.mouseDown (mouseAtCentre (knob)); }, [] (EditorFixture& f) {
               auto& knob = A::inputGainSlider (f.ed()); // let go: the host's gesture ends
-              knob.mouseUp (mouseAtCentre (knob));
-          } },
+              knob.mouseUp (mouseAtCentre (knob)); } },
         { "plugin-idle", false, [] (EditorFixture&) {} },
-        { "plugin-setup-guide", false, [] (EditorFixture& f)
-          {
-              playAChord (f);
-              f.tick();
-              A::setupButton (f.ed()).onClick();
-          } },
-        { "plugin-mappings-over-guide", false, [] (EditorFixture& f)
-          {
-              learnChords (f, 3);
-              A::setupButton (f.ed()).onClick();
-              openMaps (f);
-          } },
+        { "plugin-setup-guide", false, [] (EditorFixture& f) {
+             playAChord (f);
+             f.tick();
+             A::setupButton (f.ed()).onClick();
+         } },
+        { "plugin-mappings-over-guide", false, [] (EditorFixture& f) {
+             learnChords (f, 3);
+             A::setupButton (f.ed()).onClick();
+             openMaps (f);
+         } },
     };
     return all;
 }
@@ -175,8 +159,7 @@ EditorOptions optionsOf (const Scene& scene)
 std::vector<juce::Component*> controlsWithTips (juce::Component& window)
 {
     std::vector<juce::Component*> found;
-    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
-    {
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c) {
         for (auto* child : c.getChildren())
         {
             if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (child))
@@ -245,8 +228,7 @@ TEST (WindowStates, EveryTooltipIsOneSizeDrawnAsMeasuredWithRoundCorners)
             const auto box = tips.getBounds();
             const auto with = tuvo::test::paintWindow (editor);
             const auto slug = text.substring (0, 24).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ ");
-            tuvo::test::keepPicture (with, "tooltip-" + juce::String ((int) shown.size()).paddedLeft ('0', 2) + "-"
-                                               + slug.trim().replaceCharacter (' ', '-'));
+            tuvo::test::keepPicture (with, "tooltip-" + juce::String ((int) shown.size()).paddedLeft ('0', 2) + "-" + slug.trim().replaceCharacter (' ', '-'));
 
             EXPECT_TRUE (editor.getLocalBounds().contains (box));
             tuvo::test::expectOnlyThePalette (with, text);

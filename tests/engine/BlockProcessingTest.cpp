@@ -14,7 +14,7 @@ using juce::MidiMessage;
 using test::ProcessorHarness;
 
 constexpr double rate = 48000.0;
-constexpr int latency = 960;    // half of the 40 ms window at 48 kHz
+constexpr int latency = 960;     // half of the 40 ms window at 48 kHz
 constexpr int fadeSamples = 480; // 10 ms at 48 kHz
 
 std::vector<float> delayed (const std::vector<float>& input, int samples)
@@ -171,7 +171,11 @@ TEST (BlockProcessing, MidiFromTheAppsOwnPortTakesEffectAtItsFrame)
 
 TEST (BlockProcessing, ControlChangeValuesMapToIntervalsOnAnyChannel)
 {
-    struct Case { int value; float interval; };
+    struct Case
+    {
+        int value;
+        float interval;
+    };
     const Case table[] = { { 0, -24 }, { 39, -24 }, { 40, -24 }, { 41, -23 }, { 64, 0 }, { 71, 7 }, { 88, 24 }, { 127, 24 } };
 
     ProcessorHarness h;
@@ -494,7 +498,11 @@ TEST (EngineStatus, MidiMessagesArePublished)
     EXPECT_EQ (status.lastMidiChannel.load(), -1);
     EXPECT_FALSE (status.midiActivity.load());
 
-    struct Case { juce::MidiMessage message; int cc, channel, value; };
+    struct Case
+    {
+        juce::MidiMessage message;
+        int cc, channel, value;
+    };
     const Case cases[] = {
         { MidiMessage::noteOn (3, 64, (juce::uint8) 90), -1, 3, 90 },
         { MidiMessage::controllerEvent (1, 74, 33), 74, 1, 33 },

@@ -1,5 +1,5 @@
-#include "engine/CubicReads.h"
 #include "engine/DelayLineShifter.h"
+#include "engine/CubicReads.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/InstructionSets.h"
 #include "tests/support/Signals.h"
@@ -15,9 +15,9 @@ namespace
 {
 struct Splice
 {
-    int sample;          // index of the sample that triggered it
-    double delayBefore;  // the head's delay at the moment of the splice (after its step)
-    double target;       // delay jumped to
+    int sample;         // index of the sample that triggered it
+    double delayBefore; // the head's delay at the moment of the splice (after its step)
+    double target;      // delay jumped to
     int fadeLength;
 };
 
@@ -50,7 +50,13 @@ std::vector<float> processWhole (DelayLineShifter& shifter, const std::vector<fl
 
 TEST (DelayLineShifter, PrepareSizesFollowTheSampleRate)
 {
-    struct Case { double rate; int window; int crossfade; int buffer; };
+    struct Case
+    {
+        double rate;
+        int window;
+        int crossfade;
+        int buffer;
+    };
     for (const auto& c : { Case { 44100.0, 1764, 264, 8192 }, Case { 48000.0, 1920, 288, 8192 },
                            Case { 88200.0, 3528, 529, 16384 }, Case { 96000.0, 3840, 576, 16384 } })
     {
@@ -118,9 +124,9 @@ TEST (DelayLineShifter, TwoOctavesSplicesLandInTheSearchRangeWithTheirCrossfade)
     struct Case
     {
         double ratio;
-        int firstSplice;         // the sample at which the head first leaves its range
-        double low, high;        // the search range around the jump target
-        bool shortened;          // the crossfade shortened to the old head's time to the guard
+        int firstSplice;  // the sample at which the head first leaves its range
+        double low, high; // the search range around the jump target
+        bool shortened;   // the crossfade shortened to the old head's time to the guard
     };
     // At 44.1 kHz, from a delay of 882: up, it falls by 3 per sample until below 4 + 264,
     // and jumps around 1552; down, it grows by 0.75 until past 1764, and jumps around 480.
@@ -158,7 +164,11 @@ TEST (DelayLineShifter, TwoOctavesSplicesLandInTheSearchRangeWithTheirCrossfade)
 
 TEST (DelayLineShifter, SilenceChoosesTheFirstCandidate)
 {
-    struct Case { double ratio; double expectedTarget; };
+    struct Case
+    {
+        double ratio;
+        double expectedTarget;
+    };
     for (const auto& c : { Case { 4.0, 1111.0 }, Case { 0.25, 270.0 } })
     {
         DelayLineShifter shifter;

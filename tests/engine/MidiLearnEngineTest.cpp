@@ -163,37 +163,31 @@ TEST (MappingText, ParsingCases)
     };
 
     const Case cases[] = {
-        { "one note line", "TUVOMAP v1\nnote 1 60 4 7 0 0 0 0 1 1\n", 1,
-          { { note (1, 60), chord ({ 4, 7, 0, 0 }, { false, false, true, true }) } } },
-        { "values clamped", "TUVOMAP v1\ncc 20 200 -30 30 0 0 5 0 0 0\n", 1,
-          { { cc (16, 127), chord ({ -24, 24, 0, 0 }, { true, false, false, false }) } } },
-        { "channel below range", "TUVOMAP v1\nnote 0 -4 0 0 0 0 0 0 0 0", 1,
-          { { note (1, 0), chord ({ 0, 0, 0, 0 }, { false, false, false, false }) } } },
-        { "unknown kind is a control change", "TUVOMAP v1\npitch 2 5 1 2 3 4 0 1 0 1\n", 1,
-          { { cc (2, 5), chord ({ 1, 2, 3, 4 }, { false, true, false, true }) } } },
+        { "one note line", "TUVOMAP v1\nnote 1 60 4 7 0 0 0 0 1 1\n", 1, { { note (1, 60), chord ({ 4, 7, 0, 0 }, { false, false, true, true }) } } },
+        { "values clamped", "TUVOMAP v1\ncc 20 200 -30 30 0 0 5 0 0 0\n", 1, { { cc (16, 127), chord ({ -24, 24, 0, 0 }, { true, false, false, false }) } } },
+        { "channel below range", "TUVOMAP v1\nnote 0 -4 0 0 0 0 0 0 0 0", 1, { { note (1, 0), chord ({ 0, 0, 0, 0 }, { false, false, false, false }) } } },
+        { "unknown kind is a control change", "TUVOMAP v1\npitch 2 5 1 2 3 4 0 1 0 1\n", 1, { { cc (2, 5), chord ({ 1, 2, 3, 4 }, { false, true, false, true }) } } },
         { "a missing field skips only that line",
-          "TUVOMAP v1\nnote 1 60 1 1 1 1 0 0 0 0\ncc 1 11 4 7 -5 0 0 0 0\nnote 1 62 2 2 2 2 1 1 1 1\n", 2,
+          "TUVOMAP v1\nnote 1 60 1 1 1 1 0 0 0 0\ncc 1 11 4 7 -5 0 0 0 0\nnote 1 62 2 2 2 2 1 1 1 1\n",
+          2,
           { { note (1, 60), chord ({ 1, 1, 1, 1 }, { false, false, false, false }) },
             { note (1, 62), chord ({ 2, 2, 2, 2 }, { true, true, true, true }) } } },
-        { "CRLF line ends", "TUVOMAP v1\r\ncc 1 12 0 7 0 0 1 0 1 1\r\nnote 3 40 -12 0 0 0 0 1 1 1\r\n", 2,
-          { { cc (1, 12), chord ({ 0, 7, 0, 0 }, { true, false, true, true }) },
-            { note (3, 40), chord ({ -12, 0, 0, 0 }, { false, true, true, true }) } } },
-        { "duplicates kept in order", "TUVOMAP v1\ncc 1 11 1 0 0 0 0 0 0 0\ncc 1 11 2 0 0 0 0 0 0 0\n", 2,
-          { { cc (1, 11), chord ({ 1, 0, 0, 0 }, { false, false, false, false }) },
-            { cc (1, 11), chord ({ 2, 0, 0, 0 }, { false, false, false, false }) } } },
-        { "blank and garbage lines skipped", "TUVOMAP v1\n\n# comment\nnote 1 1 0 0 0 0 0 0 0 0\n", 1,
-          { { note (1, 1), chord ({ 0, 0, 0, 0 }, { false, false, false, false }) } } },
+        { "CRLF line ends", "TUVOMAP v1\r\ncc 1 12 0 7 0 0 1 0 1 1\r\nnote 3 40 -12 0 0 0 0 1 1 1\r\n", 2, { { cc (1, 12), chord ({ 0, 7, 0, 0 }, { true, false, true, true }) }, { note (3, 40), chord ({ -12, 0, 0, 0 }, { false, true, true, true }) } } },
+        { "duplicates kept in order", "TUVOMAP v1\ncc 1 11 1 0 0 0 0 0 0 0\ncc 1 11 2 0 0 0 0 0 0 0\n", 2, { { cc (1, 11), chord ({ 1, 0, 0, 0 }, { false, false, false, false }) }, { cc (1, 11), chord ({ 2, 0, 0, 0 }, { false, false, false, false }) } } },
+        { "blank and garbage lines skipped", "TUVOMAP v1\n\n# comment\nnote 1 1 0 0 0 0 0 0 0 0\n", 1, { { note (1, 1), chord ({ 0, 0, 0, 0 }, { false, false, false, false }) } } },
         { "a NUL byte skips only its line",
-          std::string ("TUVOMAP v1\nnote 1 60 4 7 0 0 0 0 1 1") + '\0' + "\ncc 1 11 1 2 3 4 0 0 0 0\n", 1,
+          std::string ("TUVOMAP v1\nnote 1 60 4 7 0 0 0 0 1 1") + '\0' + "\ncc 1 11 1 2 3 4 0 0 0 0\n",
+          1,
           { { cc (1, 11), chord ({ 1, 2, 3, 4 }, { false, false, false, false }) } } },
         { "numbers beyond the int range clamp",
           "TUVOMAP v1\ncc 99999999999999999999 99999999999999999999 99999999999999999999 -99999999999999999999 "
-          "4294967296 -4294967272 4294967296 0 0 0\n", 1,
+          "4294967296 -4294967272 4294967296 0 0 0\n",
+          1,
           { { cc (16, 127), chord ({ 24, -24, 24, -24 }, { true, false, false, false }) } } },
-        { "any white space separates fields", "TUVOMAP v1\n\tnote\t1\v60 +4 7 0 0 0 0 1 1 trailing words\n", 1,
-          { { note (1, 60), chord ({ 4, 7, 0, 0 }, { false, false, true, true }) } } },
+        { "any white space separates fields", "TUVOMAP v1\n\tnote\t1\v60 +4 7 0 0 0 0 1 1 trailing words\n", 1, { { note (1, 60), chord ({ 4, 7, 0, 0 }, { false, false, true, true }) } } },
         { "a long first word or a bare sign skips the line",
-          "TUVOMAP v1\nnotebook 1 60 0 0 0 0 0 0 0 0\nnote 1 60 - 0 0 0 0 0 0 0\nnote 1 2 0 0 0 0 0 0 0 0\n", 1,
+          "TUVOMAP v1\nnotebook 1 60 0 0 0 0 0 0 0 0\nnote 1 60 - 0 0 0 0 0 0 0\nnote 1 2 0 0 0 0 0 0 0 0\n",
+          1,
           { { note (1, 2), chord ({ 0, 0, 0, 0 }, { false, false, false, false }) } } },
         { "header only clears", "TUVOMAP v1\n", 0, {} },
         { "header without line end clears", "TUVOMAP v1", 0, {} },
@@ -268,8 +262,7 @@ TEST (MappingChanges, BetweenTwoListsAndApplied)
     const auto c = chord ({ 3, 0, 0, 0 }, { false, true, true, true });
     const std::vector<MidiLearnEngine::Mapping> before { { note (1, 60), a }, { cc (2, 11), b }, { note (1, 62), c } };
     // 60 changed, CC 11 deleted, 62 unchanged (its later duplicate does not count), 70 new.
-    const std::vector<MidiLearnEngine::Mapping> after { { note (1, 62), c }, { note (1, 60), b }, { note (1, 62), a },
-                                                        { note (1, 70), a } };
+    const std::vector<MidiLearnEngine::Mapping> after { { note (1, 62), c }, { note (1, 60), b }, { note (1, 62), a }, { note (1, 70), a } };
 
     const std::vector<mappings::Change> expected { { note (1, 60), b }, { note (1, 70), a }, { cc (2, 11), std::nullopt } };
     EXPECT_EQ (mappings::changesBetween (before, after), expected);
@@ -331,8 +324,7 @@ TEST (MidiLearnEngine, ChangesBroughtInNeverLoseAChordLearnedMeanwhileOnTheAudio
     MidiLearnEngine engine;
     constexpr int learned = 400;
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         for (int i = 0; i < learned; ++i)
         {
             engine.setArmed (true);
@@ -342,8 +334,7 @@ TEST (MidiLearnEngine, ChangesBroughtInNeverLoseAChordLearnedMeanwhileOnTheAudio
 
     // The message thread keeps bringing in changes on other triggers (control changes).
     for (int round = 0; round < 2000; ++round)
-        engine.applyChanges ({ { cc (1 + round % 16, round % 128), chord ({ (std::int8_t) (round % 24), 0, 0, 0 },
-                                                                          { true, true, true, true }) } });
+        engine.applyChanges ({ { cc (1 + round % 16, round % 128), chord ({ (std::int8_t) (round % 24), 0, 0, 0 }, { true, true, true, true }) } });
     audio.join();
 
     const auto list = engine.getMappings();

@@ -72,11 +72,11 @@ TEST (OutputSafety, NonFiniteOrHugeInputNeverLeavesAsNonFiniteOrSubnormal)
         { "-Inf bursts", sineWithBursts (-inf, 24000) },
         { "near the float limit", fullRangeNoise (24000, 7) },
         { "the float limit, alternating", [] {
-              std::vector<float> s (24000);
-              for (size_t i = 0; i < s.size(); ++i)
-                  s[i] = (i / 3) % 2 ? FLT_MAX : -FLT_MAX;
-              return s;
-          }() },
+             std::vector<float> s (24000);
+             for (size_t i = 0; i < s.size(); ++i)
+                 s[i] = (i / 3) % 2 ? FLT_MAX : -FLT_MAX;
+             return s;
+         }() },
         { "subnormals", std::vector<float> (24000, FLT_MIN / 8.0f) },
     };
 

@@ -75,7 +75,13 @@ TEST (PluginProcessor, ParameterLayoutInOrderWithRangesAndDefaults)
 
 TEST (PluginProcessor, StandaloneStartsAtHalfMixWithHearMeOn)
 {
-    struct Case { juce::AudioProcessor::WrapperType wrapper; float dryWet; float hearMe; int outputs; };
+    struct Case
+    {
+        juce::AudioProcessor::WrapperType wrapper;
+        float dryWet;
+        float hearMe;
+        int outputs;
+    };
 
     for (const auto& c : { Case { juce::AudioProcessor::wrapperType_Standalone, 50.0f, 1.0f, 2 },
                            Case { juce::AudioProcessor::wrapperType_LV2, 0.0f, 0.0f, 1 },
@@ -113,8 +119,7 @@ TEST (PluginProcessor, HasAnEditorOnlyWhereAProgramInstalledOne)
     EXPECT_EQ (processor.createEditor(), nullptr);
 
     static ChordwellPluginAudioProcessor* askedFor = nullptr;
-    ChordwellPluginAudioProcessor::setEditorFactory ([] (ChordwellPluginAudioProcessor& p) -> juce::AudioProcessorEditor*
-    {
+    ChordwellPluginAudioProcessor::setEditorFactory ([] (ChordwellPluginAudioProcessor& p) -> juce::AudioProcessorEditor* {
         askedFor = &p;
         return nullptr;
     });
@@ -178,7 +183,11 @@ TEST (PluginProcessor, BusLayouts)
     const auto stereo = juce::AudioChannelSet::stereo();
     const auto quad = juce::AudioChannelSet::quadraphonic();
 
-    struct Case { juce::AudioChannelSet in, out; bool plugin, standalone; };
+    struct Case
+    {
+        juce::AudioChannelSet in, out;
+        bool plugin, standalone;
+    };
     const Case cases[] = {
         { mono, mono, true, true },
         { mono, stereo, false, true },
@@ -204,7 +213,13 @@ TEST (PluginProcessor, BusLayouts)
 
 TEST (PluginProcessor, PrepareSizesBuffersAndReportsTheLatency)
 {
-    struct Case { double rate; int block; int scratch; int latency; };
+    struct Case
+    {
+        double rate;
+        int block;
+        int scratch;
+        int latency;
+    };
 
     for (const auto& c : { Case { 48000.0, 128, 4096, 960 }, Case { 44100.0, 8192, 8192, 882 },
                            Case { 96000.0, 64, 4096, 1920 }, Case { 22050.0, 4096, 4096, 441 } })

@@ -31,9 +31,18 @@ juce::String allParametersExcept (const char* skipped, const juce::String& rootN
 {
     juce::String xml = "<" + rootName + ">";
     const std::pair<const char*, const char*> values[] = {
-        { "DRYWET", "25" }, { "INTERVAL_A", "3" }, { "INTERVAL_B", "-4" }, { "INTERVAL_C", "0" },
-        { "INTERVAL_D", "12" }, { "MUTE_A", "0" }, { "MUTE_B", "1" }, { "MUTE_C", "1" }, { "MUTE_D", "0" },
-        { "INPUT_GAIN", "-3" }, { "OUTPUT_GAIN", "2" }, { "HEAR_ME", "0" },
+        { "DRYWET", "25" },
+        { "INTERVAL_A", "3" },
+        { "INTERVAL_B", "-4" },
+        { "INTERVAL_C", "0" },
+        { "INTERVAL_D", "12" },
+        { "MUTE_A", "0" },
+        { "MUTE_B", "1" },
+        { "MUTE_C", "1" },
+        { "MUTE_D", "0" },
+        { "INPUT_GAIN", "-3" },
+        { "OUTPUT_GAIN", "2" },
+        { "HEAR_ME", "0" },
     };
     for (const auto& [id, value] : values)
         if (juce::String (id) != skipped)
@@ -54,9 +63,16 @@ TEST (PluginState, RoundTripsEveryParameterAndMappingInOrder)
 {
     test::ProcessorHarness source;
     const std::pair<const char*, float> settings[] = {
-        { "DRYWET", 37.5f }, { "INTERVAL_A", 4.0f }, { "INTERVAL_B", -24.0f }, { "INTERVAL_C", 7.0f },
-        { "INTERVAL_D", 24.0f }, { "MUTE_A", 0.0f }, { "MUTE_C", 0.0f }, { "INPUT_GAIN", -12.5f },
-        { "OUTPUT_GAIN", 6.3f }, { "HEAR_ME", 1.0f },
+        { "DRYWET", 37.5f },
+        { "INTERVAL_A", 4.0f },
+        { "INTERVAL_B", -24.0f },
+        { "INTERVAL_C", 7.0f },
+        { "INTERVAL_D", 24.0f },
+        { "MUTE_A", 0.0f },
+        { "MUTE_C", 0.0f },
+        { "INPUT_GAIN", -12.5f },
+        { "OUTPUT_GAIN", 6.3f },
+        { "HEAR_ME", 1.0f },
     };
     for (const auto& [id, value] : settings)
         source.set (id, value);
@@ -87,7 +103,11 @@ TEST (PluginState, RoundTripsEveryParameterAndMappingInOrder)
 
 TEST (PluginState, RootNameIsComparedIgnoringCase)
 {
-    struct Case { const char* root; bool accepted; };
+    struct Case
+    {
+        const char* root;
+        bool accepted;
+    };
     for (const auto& c : { Case { "Parameters", true }, Case { "parameters", true }, Case { "Settings", false } })
     {
         ChordwellPluginAudioProcessor processor (juce::File {});
@@ -99,7 +119,11 @@ TEST (PluginState, RootNameIsComparedIgnoringCase)
 
 TEST (PluginState, StatesWithoutHearMeSwitchItOnOnlyInTheStandaloneApp)
 {
-    struct Case { juce::AudioProcessor::WrapperType wrapper; float hearMe; };
+    struct Case
+    {
+        juce::AudioProcessor::WrapperType wrapper;
+        float hearMe;
+    };
     for (const auto& c : { Case { juce::AudioProcessor::wrapperType_Standalone, 1.0f },
                            Case { juce::AudioProcessor::wrapperType_VST3, 0.0f } })
     {
@@ -150,7 +174,11 @@ TEST (PluginState, MalformedBlocksChangeNothing)
     const auto good = allParametersExcept ("");
     const auto valid = blockFor (good);
 
-    struct Case { const char* name; juce::MemoryBlock block; };
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock block;
+    };
     const Case cases[] = {
         { "empty", {} },
         { "8 bytes", juce::MemoryBlock (valid.getData(), 8) },

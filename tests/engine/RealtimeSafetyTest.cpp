@@ -25,14 +25,14 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesAfterPrepare)
         bool armBefore = false;
     };
     const std::vector<Step> script = {
-        { { MidiMessage::controllerEvent (1, 12, 71) } },                     // live control leaves bypass
-        { { MidiMessage::controllerEvent (1, 13, 100) }, true },              // learned
-        { { MidiMessage::noteOn (1, 60, (juce::uint8) 90) }, true },          // learned
-        { { MidiMessage::controllerEvent (1, 12, 40) } },                     // moves B
-        { { MidiMessage::noteOn (1, 60, (juce::uint8) 90) } },                // recalled
-        { { MidiMessage::controllerEvent (1, 13, 127) } },                    // recalled
+        { { MidiMessage::controllerEvent (1, 12, 71) } },                                           // live control leaves bypass
+        { { MidiMessage::controllerEvent (1, 13, 100) }, true },                                    // learned
+        { { MidiMessage::noteOn (1, 60, (juce::uint8) 90) }, true },                                // learned
+        { { MidiMessage::controllerEvent (1, 12, 40) } },                                           // moves B
+        { { MidiMessage::noteOn (1, 60, (juce::uint8) 90) } },                                      // recalled
+        { { MidiMessage::controllerEvent (1, 13, 127) } },                                          // recalled
         { { MidiMessage::controllerEvent (2, 11, 64), MidiMessage::controllerEvent (2, 12, 64) } }, // unison: bypass
-        { { MidiMessage::controllerEvent (2, 14, 90) } },                     // back in, warm-up
+        { { MidiMessage::controllerEvent (2, 14, 90) } },                                           // back in, warm-up
         { { MidiMessage::noteOn (3, 1, (juce::uint8) 1), MidiMessage::noteOff (3, 1) } },
     };
 

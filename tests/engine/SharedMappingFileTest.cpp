@@ -218,8 +218,7 @@ TEST (SharedMappingFile, DeletingOrClearingKeepsWhatAnotherInstanceLearnedMeanwh
     Instance deleter (maps.file), learner (maps.file);
 
     // The learner writes first, then the deleter; then the file, and both lists, hold...
-    const auto syncBoth = [&] (const char* expected)
-    {
+    const auto syncBoth = [&] (const char* expected) {
         learner.sync();
         deleter.sync();
         learner.sync();

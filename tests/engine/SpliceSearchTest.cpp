@@ -72,7 +72,9 @@ int plainChoice (const splice::Frame& f)
 struct Voice
 {
     explicit Voice (double rate)
-        : windowLength ((int) (rate * 0.04)), crossfadeLength ((int) (rate * 0.006)), buffer (8192 * (rate > 50000 ? 2 : 1)),
+        : windowLength ((int) (rate * 0.04)),
+          crossfadeLength ((int) (rate * 0.006)),
+          buffer (8192 * (rate > 50000 ? 2 : 1)),
           scratch ((size_t) splice::scratchSizeFor (windowLength))
     {
     }
@@ -142,7 +144,11 @@ TEST (SpliceSearch, MatchesThePlainFormulaOnSilenceAndPureSines)
 {
     Voice voice (48000.0);
 
-    struct Case { const char* name; std::vector<float> signal; };
+    struct Case
+    {
+        const char* name;
+        std::vector<float> signal;
+    };
     std::vector<Case> cases = { { "silence", std::vector<float> (8192, 0.0f) } };
 
     for (const double frequency : { 100.0, 220.0, 440.0, 1000.0, 3000.0 })

@@ -1,5 +1,5 @@
-#include "engine/PluginProcessor.h"
 #include "engine/recording/TakeRecorder.h"
+#include "engine/PluginProcessor.h"
 #include "tests/support/ProcessorFixtures.h"
 #include "tests/support/Signals.h"
 
@@ -360,8 +360,7 @@ TEST (TakeRecorder, TheProcessorRecordsExactlyWhatLeavesIt)
     test::ScopedWrapperType standalone (juce::AudioProcessor::wrapperType_Standalone);
     ChordwellPluginAudioProcessor processor (juce::File {}, takes.folder);
     processor.apvts.getParameter ("MUTE_A")->setValueNotifyingHost (0.0f);
-    processor.apvts.getParameter ("INTERVAL_A")->setValueNotifyingHost (
-        processor.apvts.getParameter ("INTERVAL_A")->convertTo0to1 (7.0f));
+    processor.apvts.getParameter ("INTERVAL_A")->setValueNotifyingHost (processor.apvts.getParameter ("INTERVAL_A")->convertTo0to1 (7.0f));
     processor.setRateAndBufferSizeDetails (48000.0, 256);
     processor.prepareToPlay (48000.0, 256);
 

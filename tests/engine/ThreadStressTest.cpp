@@ -120,8 +120,7 @@ TEST (ThreadStress, TheMessageThreadWorksOnTheProcessorWhileAudioRuns)
     // The shared file ends holding the chords the list holds (a chord deleted and learned
     // again may sit elsewhere in the file than in the list).
     processor.performGlobalSyncIfNeeded();
-    const auto lines = [] (const juce::String& text)
-    {
+    const auto lines = [] (const juce::String& text) {
         auto all = juce::StringArray::fromLines (text);
         all.removeEmptyStrings();
         all.sort (false);

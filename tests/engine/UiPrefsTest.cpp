@@ -27,7 +27,11 @@ TEST (UiPrefs, AValueSavedByOneOpenIsSeenByTheNext)
 {
     test::ScopedHome home;
 
-    struct Case { const char* key; juce::var value; };
+    struct Case
+    {
+        const char* key;
+        juce::var value;
+    };
     for (const auto& c : { Case { ui::prefs::musicalTyping, true }, Case { ui::prefs::standaloneAudioDone, true },
                            Case { ui::prefs::onboardingDone, true }, Case { ui::prefs::setupDaw, 1 } })
     {

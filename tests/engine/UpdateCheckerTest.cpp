@@ -52,7 +52,11 @@ Outcome checkAgainst (int status, const juce::String& body)
 //==============================================================================
 TEST (UpdateText, ReadsTheReleaseAnswerAsJson)
 {
-    struct Case { std::string json; std::optional<std::pair<std::string, std::string>> expected; };
+    struct Case
+    {
+        std::string json;
+        std::optional<std::pair<std::string, std::string>> expected;
+    };
     const std::string deep = std::string (40, '[') + std::string (40, ']');
     const Case cases[] = {
         { R"({"version":"1.5.0"})", { { "1.5.0", "" } } },
@@ -63,7 +67,7 @@ TEST (UpdateText, ReadsTheReleaseAnswerAsJson)
         { R"({"version":"1.5.0","download_url":"https://x/a\"b"})", { { "1.5.0", "https://x/a\"b" } } }, // escapes read
         { R"({"version":"1.5.0","download_url":"a]]]]]"})", { { "1.5.0", "a]]]]]" } } },
         { R"({"version":"1.5.0","x":[[[["[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["]]]]})", { { "1.5.0", "" } } },
-        { R"({"version":1.5})", std::nullopt },                        // not a string
+        { R"({"version":1.5})", std::nullopt }, // not a string
         { R"({"version":null})", std::nullopt },
         { R"({"version":"1.5.0","download_url":7})", std::nullopt },
         { R"({"version":"unterminated)", std::nullopt },
@@ -96,7 +100,12 @@ TEST (UpdateText, TrimCopyAndParseSemver)
     EXPECT_EQ (update::trimCopy (""), "");
     EXPECT_EQ (update::trimCopy ("a b"), "a b");
 
-    struct Case { std::string text; bool parsed; int major, minor, patch; };
+    struct Case
+    {
+        std::string text;
+        bool parsed;
+        int major, minor, patch;
+    };
     const Case cases[] = {
         { "1.4.1", true, 1, 4, 1 },
         { " 1.4.10 ", true, 1, 4, 10 },
@@ -122,10 +131,21 @@ TEST (UpdateText, TrimCopyAndParseSemver)
 //==============================================================================
 TEST (UpdateChecker, VersionsAreComparedAsNumbers)
 {
-    struct Case { const char* version; bool newer; };
+    struct Case
+    {
+        const char* version;
+        bool newer;
+    };
     const Case cases[] = {
-        { "1.4.1", false }, { "1.4.0", false }, { "1.4.10", true }, { "1.5.0", true }, { "1.5.0.2", true },
-        { "2.0.0-beta", false }, { "v1.5.0", false }, { "1.5", false }, { "0.9.9", false },
+        { "1.4.1", false },
+        { "1.4.0", false },
+        { "1.4.10", true },
+        { "1.5.0", true },
+        { "1.5.0.2", true },
+        { "2.0.0-beta", false },
+        { "v1.5.0", false },
+        { "1.5", false },
+        { "0.9.9", false },
     };
 
     for (const auto& c : cases)
@@ -141,7 +161,11 @@ TEST (UpdateChecker, AMissingDownloadAddressFallsBackToTheStoreAndAnythingNotPla
 {
     const juce::String fallback = juce::String (store) + "releases/v1.5.0/Chordwell-v1.5.0.pkg";
 
-    struct Case { juce::String body; juce::String expected; };
+    struct Case
+    {
+        juce::String body;
+        juce::String expected;
+    };
     const Case cases[] = {
         { R"({"version":"1.5.0","download_url":null})", fallback },
         { R"({"version":"1.5.0"})", fallback },
@@ -195,8 +219,7 @@ TEST (UpdateChecker, AnHttpsServiceIsCheckedAndNeverFollowedOffHttps)
 {
     test::LocalHttpServer plain (200, R"({"version":"1.6.0"})");
     const auto newer = test::LocalHttpsServer::response ("200 OK", "Content-Type: application/json\r\n", R"({"version":"1.6.0"})");
-    const auto redirectTo = [] (const juce::String& address)
-    { return test::LocalHttpsServer::response ("302 Found", "Location: " + address + "\r\n", {}); };
+    const auto redirectTo = [] (const juce::String& address) { return test::LocalHttpsServer::response ("302 Found", "Location: " + address + "\r\n", {}); };
 
     test::LocalHttpsServer secure ({ { "good/api/plugin/latest", newer },
                                      { "down/api/plugin/latest", redirectTo (plain.baseUrl() + "/api/plugin/latest") } });
@@ -230,7 +253,11 @@ TEST (UpdateChecker, AnHttpsServiceIsCheckedAndNeverFollowedOffHttps)
 
 TEST (UpdateChecker, FailuresEndSilently)
 {
-    struct Case { int status; const char* body; };
+    struct Case
+    {
+        int status;
+        const char* body;
+    };
     const Case cases[] = {
         { 404, R"({"version":"9.0.0"})" },
         { 500, R"({"version":"9.0.0"})" },

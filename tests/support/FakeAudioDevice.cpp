@@ -8,7 +8,8 @@ class FakeDevice final : public juce::AudioIODevice
 {
 public:
     FakeDevice (const juce::String& deviceName, int refused)
-        : AudioIODevice (deviceName, "Fake"), refusedBufferSize (refused)
+        : AudioIODevice (deviceName, "Fake"),
+          refusedBufferSize (refused)
     {
     }
 
@@ -53,7 +54,9 @@ private:
 } // namespace
 
 FakeAudioDeviceType::FakeAudioDeviceType (juce::StringArray deviceNames, int refused)
-    : AudioIODeviceType ("Fake"), names (std::move (deviceNames)), refusedBufferSize (refused)
+    : AudioIODeviceType ("Fake"),
+      names (std::move (deviceNames)),
+      refusedBufferSize (refused)
 {
 }
 

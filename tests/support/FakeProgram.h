@@ -12,7 +12,8 @@ class FakeProgram final
 {
 public:
     FakeProgram (ScopedHome& home, const juce::String& name)
-        : folder (home.root.getChildFile ("fake-bin")), log (home.root.getChildFile (name + ".log"))
+        : folder (home.root.getChildFile ("fake-bin")),
+          log (home.root.getChildFile (name + ".log"))
     {
         folder.createDirectory();
         const auto script = folder.getChildFile (name);

@@ -6,7 +6,10 @@
 namespace tuvo::test
 {
 LocalHttpServer::LocalHttpServer (int statusCode, juce::String responseBody, bool shouldHang)
-    : juce::Thread ("test http server"), status (statusCode), body (std::move (responseBody)), hang (shouldHang)
+    : juce::Thread ("test http server"),
+      status (statusCode),
+      body (std::move (responseBody)),
+      hang (shouldHang)
 {
     listener.createListener (0, "127.0.0.1");
     startThread();
@@ -72,7 +75,8 @@ void LocalHttpServer::run()
 
         const auto utf8 = body.toStdString();
         const juce::String head = "HTTP/1.1 " + juce::String (status) + " Test\r\nContent-Type: application/json\r\n"
-                                  "Content-Length: " + juce::String ((int) utf8.size()) + "\r\nConnection: close\r\n\r\n";
+                                                                        "Content-Length: "
+            + juce::String ((int) utf8.size()) + "\r\nConnection: close\r\n\r\n";
         connection->write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
         connection->write (utf8.data(), (int) utf8.size());
     }

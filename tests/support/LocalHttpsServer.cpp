@@ -23,7 +23,7 @@ bool accepts (int port)
 juce::String LocalHttpsServer::response (const juce::String& statusLine, const juce::String& headers, const juce::String& body)
 {
     return "HTTP/1.0 " + statusLine + "\r\n" + headers + "Content-Length: " + juce::String (body.getNumBytesAsUTF8())
-           + "\r\n\r\n" + body;
+        + "\r\n\r\n" + body;
 }
 
 LocalHttpsServer::LocalHttpsServer (const std::map<juce::String, juce::String>& responses)
@@ -33,9 +33,9 @@ LocalHttpsServer::LocalHttpsServer (const std::map<juce::String, juce::String>& 
 
     juce::ChildProcess makeCertificate;
     if (! makeCertificate.start (juce::StringArray { "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
-                                                    "-keyout", folder.getChildFile ("key.pem").getFullPathName(),
-                                                    "-out", certificateFile(), "-subj", "/CN=127.0.0.1",
-                                                    "-addext", "subjectAltName=IP:127.0.0.1", "-days", "1" },
+                                                     "-keyout", folder.getChildFile ("key.pem").getFullPathName(),
+                                                     "-out", certificateFile(), "-subj", "/CN=127.0.0.1",
+                                                     "-addext", "subjectAltName=IP:127.0.0.1", "-days", "1" },
                                  0)
         || ! makeCertificate.waitForProcessToFinish (60000) || makeCertificate.getExitCode() != 0)
         return;
@@ -51,7 +51,7 @@ LocalHttpsServer::LocalHttpsServer (const std::map<juce::String, juce::String>& 
     // the whole response; it looks for files from where it was started.
     port = freePort();
     const auto command = "cd '" + folder.getFullPathName() + "' && exec openssl s_server -quiet -HTTP -accept 127.0.0.1:"
-                         + juce::String (port) + " -cert cert.pem -key key.pem";
+        + juce::String (port) + " -cert cert.pem -key key.pem";
     if (! server.start (juce::StringArray { "/bin/sh", "-c", command }, 0))
         return;
 

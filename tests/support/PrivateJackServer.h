@@ -29,7 +29,7 @@ public:
 
 private:
     std::pair<std::string, std::optional<std::string>> savedEnvironment[2] { { "JACK_DEFAULT_SERVER", {} },
-                                                                            { "JACK_NO_START_SERVER", {} } };
+                                                                             { "JACK_NO_START_SERVER", {} } };
     pid_t pid = -1;
     bool running = false;
 };

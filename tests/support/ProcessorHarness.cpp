@@ -5,7 +5,8 @@ namespace tuvo::test
 ProcessorHarness::ProcessorHarness (double rate, int block, juce::File mappingFile, juce::File takesFolder,
                                     tuvo::UpdateEndpoints updateEndpoints)
     : processor (std::move (mappingFile), std::move (takesFolder), std::move (updateEndpoints)),
-      sampleRate (rate), blockSize (block)
+      sampleRate (rate),
+      blockSize (block)
 {
     outputChannels = std::max (1, processor.getTotalNumOutputChannels());
     processor.prepareToPlay (sampleRate, blockSize);

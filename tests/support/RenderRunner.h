@@ -16,8 +16,8 @@ namespace tuvo::test
 struct RenderRun
 {
     int exitCode = -1;
-    std::string out, err;       // what it wrote on standard output and standard error
-    long peakMemoryKiB = 0;     // its peak resident memory
+    std::string out, err;   // what it wrote on standard output and standard error
+    long peakMemoryKiB = 0; // its peak resident memory
 };
 
 /** Runs chordwell-render with the arguments, waits for it and collects its output. */

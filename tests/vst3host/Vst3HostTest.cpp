@@ -218,8 +218,7 @@ TEST (Vst3Host, TheFactoryPresetsAreItsProgramsAndLeaveTheLearnedChordsAlone)
     juce::StringArray names;
     for (int i = 0; i < plugin->getNumPrograms(); ++i)
         names.add (plugin->getProgramName (i));
-    EXPECT_EQ (names, juce::StringArray ({ "Default", "Major triad", "Minor triad", "Octave up", "Octave down",
-                                           "Fifth and octave", "Thirds around", "Power chord", "Full major" }));
+    EXPECT_EQ (names, juce::StringArray ({ "Default", "Major triad", "Minor triad", "Octave up", "Octave down", "Fifth and octave", "Thirds around", "Power chord", "Full major" }));
 
     // "Octave up": voice A alone an octave up, at Dry/Wet 50 with "Hear me" on.
     plugin->prepareToPlay (sampleRate, blockSize);
