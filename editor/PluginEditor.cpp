@@ -118,21 +118,21 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
         addAndMakeVisible (*label);
 
     // Buttons.
-    configureButton (setupGuidesButton, 2, "Open the Tuvo setup guides", [this] { openSetupGuides (environment.daw); });
+    configureButton (setupGuidesButton, tuvo::ButtonStyle::quiet, "Open the Tuvo setup guides", [this] { openSetupGuides (environment.daw); });
 
     if (isStandalone())
     {
-        configureButton (recButton, 0, "Record what you hear (your instrument + harmonies) to a WAV in Music > Chordwell",
+        configureButton (recButton, tuvo::ButtonStyle::standard, "Record what you hear (your instrument + harmonies) to a WAV in Music > Chordwell",
                          [this] { toggleRecording(); });
         updateRecButton();
 
         setupButton.setButtonText ("Audio & MIDI");
-        configureButton (setupButton, 0, "Choose your audio interface, input, outputs, MIDI devices and buffer size",
+        configureButton (setupButton, tuvo::ButtonStyle::standard, "Choose your audio interface, input, outputs, MIDI devices and buffer size",
                          [this] { showAudioSettings(); });
     }
     else
     {
-        configureButton (setupButton, 0,
+        configureButton (setupButton, tuvo::ButtonStyle::standard,
 #if JUCE_MAC
                          "Step-by-step setup for Ableton Live and Logic Pro, with a live check of MIDI and audio",
 #else
@@ -142,18 +142,18 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
                          [this] { if (onboardingPanel != nullptr) closeOnboarding(); else openOnboarding(); });
     }
 
-    configureButton (keysButton, 0,
+    configureButton (keysButton, tuvo::ButtonStyle::standard,
                      "Play notes from your computer keyboard: A W S E D F T G Y H U J K = C to C, Z / X = octave. "
                      "Use with Learn to map chords to keys.",
                      [this] { setTyping (! typingEnabled); });
-    configureButton (learnButton, 0,
+    configureButton (learnButton, tuvo::ButtonStyle::standard,
                      "Arm MIDI Learn: set the knobs to a chord, click LEARN, then press a key/pad on your controller",
                      [this] { chordwellProcessor.getLearnEngine().toggleArmed(); });
-    configureButton (mapsButton, 0, "Show learned mappings", [this] { toggleMappingsPanel(); });
-    configureButton (resetButton, 0,
+    configureButton (mapsButton, tuvo::ButtonStyle::standard, "Show learned mappings", [this] { toggleMappingsPanel(); });
+    configureButton (resetButton, tuvo::ButtonStyle::standard,
                      "Delete every learned chord (asks first); CC 11-14 then steer the four voices again",
                      [this] { askToResetLearnedMappings(); });
-    configureButton (hearMeButton, 0,
+    configureButton (hearMeButton, tuvo::ButtonStyle::standard,
                      "On: your instrument always comes through at full volume, and the slider sets how loud the "
                      "harmonies are. Off: classic dry/wet mix.",
                      [this] { syncHearMe(); });
@@ -171,7 +171,7 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
     // Linux packages let the user say no to asking the network; a build may leave it out.
     if (tuvo::UpdateChecker::isBuiltIn())
     {
-        configureButton (updateCheckButton, 2,
+        configureButton (updateCheckButton, tuvo::ButtonStyle::quiet,
                          "Whether Chordwell asks tuvo.audio once a day for a newer release (for every Chordwell of yours)",
                          [this] {
                              setUpdateCheck (! updateCheckIsOn());
@@ -256,10 +256,10 @@ ChordwellPluginAudioProcessorEditor::~ChordwellPluginAudioProcessorEditor()
 }
 
 //==============================================================================
-void ChordwellPluginAudioProcessorEditor::configureButton (juce::TextButton& button, int style, const juce::String& tooltip,
+void ChordwellPluginAudioProcessorEditor::configureButton (juce::TextButton& button, tuvo::ButtonStyle style, const juce::String& tooltip,
                                                            std::function<void()> onClick)
 {
-    button.getProperties().set ("tuvoStyle", style);
+    tuvo::TuvoLookAndFeel::setStyle (button, style);
     button.setTooltip (tooltip);
     button.onClick = std::move (onClick);
     addAndMakeVisible (button);
@@ -325,7 +325,7 @@ void ChordwellPluginAudioProcessorEditor::resized()
     recButton.setBounds (layout::recButton (W));
     setupButton.setBounds (layout::setupButton (W, standalone));
 
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < tuvo::params::numVoices; ++i)
     {
         auto& card = voices[(size_t) i];
         card.nameLabel.setBounds (layout::cardName (W, i));
@@ -437,7 +437,7 @@ void ChordwellPluginAudioProcessorEditor::paint (juce::Graphics& g)
     }
 
     // An open panel covers the cards (a flashing card would show at its edges).
-    for (int i = 0; i < 4 && ! anyPanelOpen(); ++i)
+    for (int i = 0; i < tuvo::params::numVoices && ! anyPanelOpen(); ++i)
         if (g.clipRegionIntersects (layout::cardArea (W, i)))
             paintCardBackground (g, i);
 
@@ -553,7 +553,7 @@ void ChordwellPluginAudioProcessorEditor::timerCallback()
 
     // 1. Voice cards.
     int voicesLive = 0;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < tuvo::params::numVoices; ++i)
     {
         auto& card = voices[(size_t) i];
         const auto changes = tuvo::ui::updateVoiceCard (card, intervalValues[(size_t) i]->load(), muteValues[(size_t) i]->load(),

@@ -105,7 +105,7 @@ private:
     void setupGainKnob (juce::Slider& slider, juce::Label& label, const juce::String& text,
                         const juce::String& parameterId, const juce::String& tooltip,
                         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment);
-    void configureButton (juce::TextButton& button, int style, const juce::String& tooltip, std::function<void()> onClick);
+    void configureButton (juce::TextButton& button, tuvo::ButtonStyle style, const juce::String& tooltip, std::function<void()> onClick);
     void toggleRecording();
     /** Stops the take and says how it went: saved, or stopped by a failure. */
     void stopRecording();
@@ -153,7 +153,7 @@ private:
     juce::String noticeText;
     int noticeTicks = 0;
 
-    std::array<VoiceUI, 4> voices;
+    std::array<VoiceUI, tuvo::params::numVoices> voices;
     juce::Label statusLabel;
     juce::TextButton learnButton { "Learn" }, mapsButton { "Maps" }, resetButton { "Reset" }, keysButton { "Keys" };
 
@@ -183,7 +183,7 @@ private:
     juce::String shownStoreProblem; // the last problem storing learned chords that was said
 
     // The voices' raw parameter values, looked up once.
-    std::array<std::atomic<float>*, 4> intervalValues {}, muteValues {};
+    std::array<std::atomic<float>*, tuvo::params::numVoices> intervalValues {}, muteValues {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordwellPluginAudioProcessorEditor)
 };

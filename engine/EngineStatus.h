@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Parameters.h"
+
 #include <array>
 #include <atomic>
 
@@ -34,7 +36,7 @@ struct EngineStatus
     /** Peak of channel 0 after the output gain. */
     std::atomic<float> outputLevel { 0.0f };
     /** Peak of each voice's shifter output, A..D, muted voices included; 0 while bypassed. */
-    std::array<std::atomic<float>, 4> voiceLevels { { { 0.0f }, { 0.0f }, { 0.0f }, { 0.0f } } };
+    std::array<std::atomic<float>, params::numVoices> voiceLevels { { { 0.0f }, { 0.0f }, { 0.0f }, { 0.0f } } };
     /** A mapping was learned since the editor last took the flag. */
     std::atomic<bool> mappingLearned { false };
 };

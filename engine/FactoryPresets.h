@@ -20,11 +20,11 @@ struct FactoryPreset
 };
 
 /** Voices A..D at the intervals, the first `sounding` of them unmuted. */
-constexpr MidiLearnEngine::Snapshot chord (std::array<std::int8_t, 4> intervals, int sounding)
+constexpr MidiLearnEngine::Snapshot chord (std::array<std::int8_t, params::numVoices> intervals, int sounding)
 {
     MidiLearnEngine::Snapshot s;
     s.intervals = intervals;
-    for (int v = 0; v < 4; ++v)
+    for (int v = 0; v < params::numVoices; ++v)
         s.mutes[(size_t) v] = v >= sounding;
     return s;
 }

@@ -14,14 +14,15 @@ inline constexpr const char* dryWet = "DRYWET";
 inline constexpr const char* inputGain = "INPUT_GAIN";
 inline constexpr const char* outputGain = "OUTPUT_GAIN";
 inline constexpr const char* hearMe = "HEAR_ME";
-inline constexpr std::array<const char*, 4> intervals { "INTERVAL_A", "INTERVAL_B", "INTERVAL_C", "INTERVAL_D" };
-inline constexpr std::array<const char*, 4> mutes { "MUTE_A", "MUTE_B", "MUTE_C", "MUTE_D" };
+/** Voices A to D. */
+inline constexpr int numVoices = 4;
+inline constexpr std::array<const char*, numVoices> intervals { "INTERVAL_A", "INTERVAL_B", "INTERVAL_C", "INTERVAL_D" };
+inline constexpr std::array<const char*, numVoices> mutes { "MUTE_A", "MUTE_B", "MUTE_C", "MUTE_D" };
 
 /** "DRYWET" of a processor created by the standalone app, in percent (a plug-in starts
     at the layout's 0). */
 inline constexpr float standaloneDryWet = 50.0f;
 
-inline constexpr int numVoices = 4;
 inline constexpr int minInterval = -24;
 inline constexpr int maxInterval = 24;
 

@@ -1,7 +1,9 @@
 #include "AudioMidiPanel.h"
 
 #include "PanelFrame.h"
+
 #include "editor/theme/Theme.h"
+#include "editor/theme/TuvoLookAndFeel.h"
 
 namespace tuvo::ui
 {
@@ -62,7 +64,7 @@ AudioMidiPanel::AudioMidiPanel (juce::AudioDeviceManager& manager) : deviceManag
     outputChannelBox.onChange = [this] { applyChannels(); };
     bufferSizeBox.onChange = [this] { applyBufferSize(); };
 
-    doneButton.getProperties().set ("tuvoStyle", 1);
+    TuvoLookAndFeel::setStyle (doneButton, ButtonStyle::accent);
     doneButton.onClick = [this] { if (onClose) onClose(); };
     addAndMakeVisible (doneButton);
 

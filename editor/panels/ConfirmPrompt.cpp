@@ -1,7 +1,9 @@
 #include "ConfirmPrompt.h"
 
 #include "PanelFrame.h"
+
 #include "editor/theme/Theme.h"
+#include "editor/theme/TuvoLookAndFeel.h"
 
 namespace tuvo::ui
 {
@@ -29,11 +31,11 @@ ConfirmPrompt::ConfirmPrompt (const juce::String& questionText, const juce::Stri
     setWantsKeyboardFocus (true);
 
     // The safe answer looks like the one to take, and is the one Return takes.
-    cancelButton.getProperties().set ("tuvoStyle", 1);
+    TuvoLookAndFeel::setStyle (cancelButton, ButtonStyle::accent);
     cancelButton.onClick = [this] { cancel(); };
     addAndMakeVisible (cancelButton);
 
-    confirmButton.getProperties().set ("tuvoStyle", 3);
+    TuvoLookAndFeel::setStyle (confirmButton, ButtonStyle::warning);
     confirmButton.onClick = [this] { if (onConfirm) onConfirm(); };
     addAndMakeVisible (confirmButton);
 }

@@ -16,11 +16,11 @@ Panel::MappingsPanel (ChordwellPluginAudioProcessorEditor& owner) : editor (owne
 {
     setOpaque (false);
 
-    closeButton.getProperties().set ("tuvoStyle", 0);
+    tuvo::TuvoLookAndFeel::setStyle (closeButton, tuvo::ButtonStyle::standard);
     closeButton.onClick = [this] { editor.closeMappingsPanel(); };
     addAndMakeVisible (closeButton);
 
-    resetButton.getProperties().set ("tuvoStyle", 3);
+    tuvo::TuvoLookAndFeel::setStyle (resetButton, tuvo::ButtonStyle::warning);
     resetButton.onClick = [this] { editor.askToResetLearnedMappings(); };
     addAndMakeVisible (resetButton);
 
@@ -122,7 +122,7 @@ void Panel::paint (juce::Graphics& g)
 //==============================================================================
 Panel::Row::Row (MappingsPanel& owner) : panel (owner)
 {
-    deleteButton.getProperties().set ("tuvoStyle", 3);
+    tuvo::TuvoLookAndFeel::setStyle (deleteButton, tuvo::ButtonStyle::warning);
     deleteButton.setColour (juce::TextButton::textColourOffId, colour::text);
     deleteButton.setTooltip ("Delete this mapping");
     deleteButton.onClick = [this] { panel.deleteMapping (mapping.trigger); };

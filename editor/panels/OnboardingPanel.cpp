@@ -2,8 +2,10 @@
 
 #include "HostGuides.h"
 #include "PanelFrame.h"
+
 #include "editor/status/StatusText.h"
 #include "editor/theme/Theme.h"
+#include "editor/theme/TuvoLookAndFeel.h"
 #include "engine/platform/UiPrefs.h"
 
 #include <cmath>
@@ -90,7 +92,7 @@ OnboardingPanel::OnboardingPanel (std::optional<Daw> detectedHost, const juce::S
 #if JUCE_MAC
     for (auto* button : { &abletonButton, &logicButton })
     {
-        button->getProperties().set ("tuvoStyle", 2);
+        TuvoLookAndFeel::setStyle (*button, ButtonStyle::quiet);
         button->setClickingTogglesState (true);
         button->setRadioGroupId (dawRadioGroup, juce::dontSendNotification);
         addAndMakeVisible (*button);
@@ -113,10 +115,10 @@ OnboardingPanel::OnboardingPanel (std::optional<Daw> detectedHost, const juce::S
     addAndMakeVisible (hostBox);
 #endif
 
-    guidesButton.getProperties().set ("tuvoStyle", 0);
+    TuvoLookAndFeel::setStyle (guidesButton, ButtonStyle::standard);
     guidesButton.setTooltip ("Open the Tuvo setup guides");
     guidesButton.onClick = [this] { if (onOpenGuides) onOpenGuides (daw); };
-    doneButton.getProperties().set ("tuvoStyle", 1);
+    TuvoLookAndFeel::setStyle (doneButton, ButtonStyle::accent);
     doneButton.onClick = [this] { if (onDone) onDone(); };
     addAndMakeVisible (guidesButton);
     addAndMakeVisible (doneButton);

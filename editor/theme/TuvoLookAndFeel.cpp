@@ -59,23 +59,29 @@ TuvoLookAndFeel::TuvoLookAndFeel()
     setColour (juce::BubbleComponent::outlineColourId, colour::border);
 }
 
-int TuvoLookAndFeel::styleOf (const juce::Button& button)
+void TuvoLookAndFeel::setStyle (juce::Button& button, ButtonStyle style)
 {
-    return (int) button.getProperties().getWithDefault ("tuvoStyle", 0);
+    button.getProperties().set ("tuvoStyle", (int) style);
 }
 
-TuvoLookAndFeel::StyleColours TuvoLookAndFeel::coloursOf (int style, juce::Colour backgroundColour, bool mouseOver)
+ButtonStyle TuvoLookAndFeel::styleOf (const juce::Button& button)
+{
+    return (ButtonStyle) (int) button.getProperties().getWithDefault ("tuvoStyle", (int) ButtonStyle::standard);
+}
+
+TuvoLookAndFeel::StyleColours TuvoLookAndFeel::coloursOf (ButtonStyle style, juce::Colour backgroundColour, bool mouseOver)
 {
     const auto none = juce::Colours::transparentBlack;
 
     switch (style)
     {
-        case 0: return { colour::card, colour::border, colour::text };
-        case 1: return { colour::lime, none, colour::bg };
-        case 2: return { none, none, mouseOver ? colour::text : colour::textMuted };
-        case 3: return { colour::dangerFill, colour::danger.withAlpha ((juce::uint8) 0x80), colour::amber };
-        default: return { backgroundColour, none, none };
+        case ButtonStyle::standard: return { colour::card, colour::border, colour::text };
+        case ButtonStyle::accent: return { colour::lime, none, colour::bg };
+        case ButtonStyle::quiet: return { none, none, mouseOver ? colour::text : colour::textMuted };
+        case ButtonStyle::warning: return { colour::dangerFill, colour::danger.withAlpha ((juce::uint8) 0x80), colour::amber };
     }
+
+    return { backgroundColour, none, none }; // a style this build does not know
 }
 
 juce::Colour TuvoLookAndFeel::backgroundFillFor (const juce::Button& button, juce::Colour backgroundColour,

@@ -6,21 +6,32 @@
     fields and tooltips, in the palette and faces of Theme.h. The editor owns the one
     instance and installs it on itself, so every child and panel inherits it.
 
-    A button picks its style with the integer property "tuvoStyle": 0 standard (card
-    fill, border outline), 1 accent (lime), 2 quiet (no fill), 3 warning (danger).
+    A button picks its style with setStyle() (kept in its property "tuvoStyle"): standard
+    (card fill, border outline), accent (lime), quiet (no fill) or warning (danger).
     A rotary knob is drawn from its zero (0 semitones, 0 dB) to its value; with the
     property "tuvoDisplayPos" (0..1) it is drawn at that position instead of its value. A toggle switch that is on reads "MUTED" (the voice mute
     switches), or its property "tuvoOnText" when it has one.
 */
 namespace tuvo
 {
+/** How a button is drawn (see TuvoLookAndFeel). */
+enum class ButtonStyle : int
+{
+    standard = 0,
+    accent = 1,
+    quiet = 2,
+    warning = 3
+};
+
 class TuvoLookAndFeel final : public juce::LookAndFeel_V4
 {
 public:
     TuvoLookAndFeel();
 
-    /** The button's "tuvoStyle", 0 when it has none. */
-    static int styleOf (const juce::Button& button);
+    /** Gives a button its style. */
+    static void setStyle (juce::Button& button, ButtonStyle style);
+    /** The button's style, standard when it has none. */
+    static ButtonStyle styleOf (const juce::Button& button);
 
     void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height,
                         bool isScrollbarVertical, int thumbStartPosition, int thumbSize,
@@ -72,7 +83,7 @@ public:
     };
     /** The colours of a style; `backgroundColour` is what JUCE passes for unknown styles,
         `mouseOver` picks the quiet style's text colour. */
-    static StyleColours coloursOf (int style, juce::Colour backgroundColour, bool mouseOver);
+    static StyleColours coloursOf (ButtonStyle style, juce::Colour backgroundColour, bool mouseOver);
 
     /** The fill and outline drawButtonBackground() uses, and the text colour of
         drawButtonText(). */

@@ -111,7 +111,7 @@ std::optional<MidiLearnEngine::Mapping> readMapping (const char* start, const ch
     m.trigger.channel = clampTo<std::uint8_t> (f[0], 1, 16);
     m.trigger.number = clampTo<std::uint8_t> (f[1], 0, 127);
 
-    for (size_t v = 0; v < 4; ++v)
+    for (size_t v = 0; v < params::numVoices; ++v)
     {
         m.snapshot.intervals[v] = clampTo<std::int8_t> (f[2 + v], -24, 24);
         m.snapshot.mutes[v] = f[6 + v] != 0;
@@ -126,11 +126,12 @@ namespace
 // A snapshot packed into one word for the audio thread's tables: six bits per interval
 // (offset by 24), a bit per mute, and a bit that says an entry is there.
 constexpr std::uint32_t presentBit = 1u << 31;
+static_assert (params::numVoices == 4, "a packed snapshot, like a line of the mapping text, holds four voices");
 
 constexpr std::uint32_t pack (const MidiLearnEngine::Snapshot& s) noexcept
 {
     std::uint32_t word = presentBit;
-    for (size_t v = 0; v < 4; ++v)
+    for (size_t v = 0; v < params::numVoices; ++v)
     {
         word |= (std::uint32_t) (std::clamp ((int) s.intervals[v], -24, 24) + 24) << (6 * v);
         word |= (s.mutes[v] ? 1u : 0u) << (24 + v);
@@ -141,7 +142,7 @@ constexpr std::uint32_t pack (const MidiLearnEngine::Snapshot& s) noexcept
 constexpr MidiLearnEngine::Snapshot unpack (std::uint32_t word) noexcept
 {
     MidiLearnEngine::Snapshot s;
-    for (size_t v = 0; v < 4; ++v)
+    for (size_t v = 0; v < params::numVoices; ++v)
     {
         s.intervals[v] = (std::int8_t) ((int) ((word >> (6 * v)) & 63u) - 24);
         s.mutes[v] = ((word >> (24 + v)) & 1u) != 0;

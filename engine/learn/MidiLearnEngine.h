@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Parameters.h"
+
 #include <juce_core/juce_core.h>
 
 #include <mutex>
@@ -63,8 +65,8 @@ public:
         processor's parameter defaults. */
     struct Snapshot
     {
-        std::array<std::int8_t, 4> intervals { 0, 0, 0, 0 };
-        std::array<bool, 4> mutes { true, true, true, true };
+        std::array<std::int8_t, params::numVoices> intervals { 0, 0, 0, 0 };
+        std::array<bool, params::numVoices> mutes { true, true, true, true };
 
         bool operator== (const Snapshot& other) const noexcept
         {

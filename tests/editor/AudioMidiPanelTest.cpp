@@ -127,7 +127,7 @@ TEST (AudioMidiPanel, RowsPairsAndTheDoneButton)
         EXPECT_EQ (boxes[i]->findColour (juce::ComboBox::arrowColourId), tuvo::theme::colour::lime);
     }
     EXPECT_EQ (A::doneButton (panel).getBounds(), juce::Rectangle<int> (584, 14, 80, 28));
-    EXPECT_EQ ((int) A::doneButton (panel).getProperties()["tuvoStyle"], 1);
+    EXPECT_EQ (tuvo::TuvoLookAndFeel::styleOf (A::doneButton (panel)), tuvo::ButtonStyle::accent);
     EXPECT_EQ (itemsOf (A::bufferSizeBox (panel)),
                juce::StringArray ("64 samples  (1.3 ms)", "128 samples  (2.7 ms)", "256 samples  (5.3 ms)"));
 

@@ -18,7 +18,7 @@ struct ButtonRow
 {
     juce::TextButton& (*button) (ChordwellPluginAudioProcessorEditor&);
     const char* text;
-    int style;
+    tuvo::ButtonStyle style;
     const char* tooltipStart;
     R bounds;
 };
@@ -46,14 +46,14 @@ TEST (EditorFrame, StandaloneControlsTextsStylesAndLayout)
     EXPECT_FALSE (e.isResizable());
 
     checkButtons (e, {
-                         { A::setupGuidesButton, "Setup guides", 2, "Open the Tuvo setup guides", { 582, 24, 118, 26 } },
-                         { A::recButton, "\xe2\x97\x8f Rec", 0, "Record what you hear (your instrument + harmonies) to a WAV in Music > Chordwell", { 476, 24, 96, 26 } },
-                         { A::setupButton, "Audio & MIDI", 0, "Choose your audio interface, input, outputs, MIDI devices and buffer size", { 596, 84, 104, 50 } },
-                         { A::keysButton, "Keys", 0, "Play notes from your computer keyboard: A W S E D F T G Y H U J K = C to C, Z / X = octave.", { 442, 401, 56, 26 } },
-                         { A::learnButton, "Learn", 0, "Arm MIDI Learn: set the knobs to a chord, click LEARN, then press a key/pad on your controller", { 504, 401, 68, 26 } },
-                         { A::mapsButton, "Maps", 0, "Show learned mappings", { 578, 401, 52, 26 } },
-                         { A::resetButton, "Reset", 0, "Delete every learned chord (asks first); CC 11-14 then steer the four voices again", { 636, 401, 58, 26 } },
-                         { A::hearMeButton, "Hear me", 0, "On: your instrument always comes through at full volume", { 536, 448, 90, 20 } },
+                         { A::setupGuidesButton, "Setup guides", tuvo::ButtonStyle::quiet, "Open the Tuvo setup guides", { 582, 24, 118, 26 } },
+                         { A::recButton, "\xe2\x97\x8f Rec", tuvo::ButtonStyle::standard, "Record what you hear (your instrument + harmonies) to a WAV in Music > Chordwell", { 476, 24, 96, 26 } },
+                         { A::setupButton, "Audio & MIDI", tuvo::ButtonStyle::standard, "Choose your audio interface, input, outputs, MIDI devices and buffer size", { 596, 84, 104, 50 } },
+                         { A::keysButton, "Keys", tuvo::ButtonStyle::standard, "Play notes from your computer keyboard: A W S E D F T G Y H U J K = C to C, Z / X = octave.", { 442, 401, 56, 26 } },
+                         { A::learnButton, "Learn", tuvo::ButtonStyle::standard, "Arm MIDI Learn: set the knobs to a chord, click LEARN, then press a key/pad on your controller", { 504, 401, 68, 26 } },
+                         { A::mapsButton, "Maps", tuvo::ButtonStyle::standard, "Show learned mappings", { 578, 401, 52, 26 } },
+                         { A::resetButton, "Reset", tuvo::ButtonStyle::standard, "Delete every learned chord (asks first); CC 11-14 then steer the four voices again", { 636, 401, 58, 26 } },
+                         { A::hearMeButton, "Hear me", tuvo::ButtonStyle::standard, "On: your instrument always comes through at full volume", { 536, 448, 90, 20 } },
                      });
 
     auto& update = A::updateButton (e);
@@ -336,7 +336,7 @@ TEST (EditorFrame, TheUpdateCheckCanBeSwitchedOffForEveryInstance)
         EditorFixture f (newer);
         auto& toggle = A::updateCheckButton (f.ed());
         EXPECT_EQ (toggle.getButtonText(), "Update check: on");
-        EXPECT_EQ (tuvo::TuvoLookAndFeel::styleOf (toggle), 2);
+        EXPECT_EQ (tuvo::TuvoLookAndFeel::styleOf (toggle), tuvo::ButtonStyle::quiet);
         EXPECT_EQ (toggle.getBounds(), R (344, 514, 136, 22));
 
         toggle.onClick();

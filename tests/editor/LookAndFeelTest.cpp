@@ -25,21 +25,21 @@ TEST (LookAndFeel, StyleTable)
 {
     const struct
     {
-        int style;
+        tuvo::ButtonStyle style;
         juce::Colour fill, outline, text;
     } cases[] = {
-        { 0, colour::card, colour::border, colour::text },
-        { 1, colour::lime, none, colour::bg },
-        { 2, none, none, colour::textMuted },
-        { 3, colour::dangerFill, colour::danger.withAlpha ((juce::uint8) 0x80), colour::amber },
-        { 7, passedIn, none, none },
+        { tuvo::ButtonStyle::standard, colour::card, colour::border, colour::text },
+        { tuvo::ButtonStyle::accent, colour::lime, none, colour::bg },
+        { tuvo::ButtonStyle::quiet, none, none, colour::textMuted },
+        { tuvo::ButtonStyle::warning, colour::dangerFill, colour::danger.withAlpha ((juce::uint8) 0x80), colour::amber },
+        { (tuvo::ButtonStyle) 7, passedIn, none, none }, // one this build does not know
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.style);
+        SCOPED_TRACE ((int) c.style);
         juce::TextButton button ("x");
-        button.getProperties().set ("tuvoStyle", c.style);
+        LnF::setStyle (button, c.style);
 
         EXPECT_EQ (LnF::styleOf (button), c.style);
         EXPECT_EQ (LnF::backgroundFillFor (button, passedIn, false, false), c.fill);
@@ -48,14 +48,14 @@ TEST (LookAndFeel, StyleTable)
     }
 
     juce::TextButton plain ("x");
-    EXPECT_EQ (LnF::styleOf (plain), 0);
+    EXPECT_EQ (LnF::styleOf (plain), tuvo::ButtonStyle::standard);
     EXPECT_EQ (LnF::backgroundFillFor (plain, passedIn, false, false), colour::card);
 }
 
 TEST (LookAndFeel, ToggledHighlightedDownAndDisabledButtons)
 {
     juce::TextButton standard ("x"), accent ("x");
-    accent.getProperties().set ("tuvoStyle", 1);
+    LnF::setStyle (accent, tuvo::ButtonStyle::accent);
 
     // Toggled on: lime, no outline, bg text, whatever the style.
     standard.setToggleState (true, juce::dontSendNotification);
@@ -72,7 +72,7 @@ TEST (LookAndFeel, ToggledHighlightedDownAndDisabledButtons)
     EXPECT_EQ (LnF::backgroundFillFor (standard, passedIn, true, false), colour::card.brighter (0.1f));
     EXPECT_EQ (LnF::backgroundFillFor (standard, passedIn, true, true), colour::card.brighter (0.1f).darker (0.1f));
     juce::TextButton quiet ("x");
-    quiet.getProperties().set ("tuvoStyle", 2);
+    LnF::setStyle (quiet, tuvo::ButtonStyle::quiet);
     EXPECT_EQ (LnF::backgroundFillFor (quiet, passedIn, true, false), juce::Colours::white.withAlpha ((juce::uint8) 0x0f));
     EXPECT_EQ (LnF::backgroundFillFor (quiet, passedIn, false, true), juce::Colours::white.withAlpha ((juce::uint8) 0x1a));
 
@@ -96,7 +96,7 @@ TEST (LookAndFeel, ButtonsArePaintedInTheirStyle)
 {
     LnF lookAndFeel;
     juce::TextButton standard ("Maps"), accent ("Done");
-    accent.getProperties().set ("tuvoStyle", 1);
+    LnF::setStyle (accent, tuvo::ButtonStyle::accent);
     standard.setSize (60, 26);
     accent.setSize (60, 26);
 

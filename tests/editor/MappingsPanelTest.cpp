@@ -79,14 +79,14 @@ TEST (MappingsPanel, RowsShowEachMappingInListOrder)
         auto& remove = A::deleteButton (*rows[i]);
         EXPECT_EQ (remove.getButtonText(), "X");
         EXPECT_EQ (remove.getTooltip(), "Delete this mapping");
-        EXPECT_EQ ((int) remove.getProperties()["tuvoStyle"], 3);
+        EXPECT_EQ (tuvo::TuvoLookAndFeel::styleOf (remove), tuvo::ButtonStyle::warning);
         EXPECT_EQ (remove.getBounds(), juce::Rectangle<int> (cardWidth - 32, 5, 26, 22));
     }
 
     EXPECT_EQ (A::closeButton (panel).getBounds(), juce::Rectangle<int> (598, 12, 64, 24));
     EXPECT_EQ (A::resetButton (panel).getBounds(), juce::Rectangle<int> (410, 12, 180, 24));
     EXPECT_EQ (A::resetButton (panel).getButtonText(), "Delete all");
-    EXPECT_EQ ((int) A::resetButton (panel).getProperties()["tuvoStyle"], 3);
+    EXPECT_EQ (tuvo::TuvoLookAndFeel::styleOf (A::resetButton (panel)), tuvo::ButtonStyle::warning);
     EXPECT_EQ (A::viewport (panel).getViewedComponent()->getHeight(), 4 * 36);
 
     // A CC 14 mapping: its row has the amber bar, the panel the amber help line.

@@ -124,7 +124,7 @@ TEST (OnboardingPanel, TheHostBoxLayoutAndTheStoredChoice)
     EXPECT_EQ (A::hostBox (panel).getBounds(), juce::Rectangle<int> (236, 12, 202, 26));
     EXPECT_EQ (A::guidesButton (panel).getBounds(), juce::Rectangle<int> (454, 12, 122, 26));
     EXPECT_EQ (A::onboardingDoneButton (panel).getBounds(), juce::Rectangle<int> (584, 12, 80, 26));
-    EXPECT_EQ ((int) A::onboardingDoneButton (panel).getProperties()["tuvoStyle"], 1);
+    EXPECT_EQ (tuvo::TuvoLookAndFeel::styleOf (A::onboardingDoneButton (panel)), tuvo::ButtonStyle::accent);
     EXPECT_EQ (A::guidesButton (panel).getTooltip(), "Open the Tuvo setup guides");
     EXPECT_EQ (A::daw (panel), Daw::ardour);
 
