@@ -6,6 +6,7 @@ namespace tuvo::ui
 {
 void installEditorFactory()
 {
+    tuvo::UpdateChecker::setFetch (update::fetch);
     ChordwellPluginAudioProcessor::setEditorFactory ([] (ChordwellPluginAudioProcessor& processor) -> juce::AudioProcessorEditor* {
         return new ChordwellPluginAudioProcessorEditor (processor);
     });

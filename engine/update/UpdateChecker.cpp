@@ -1,7 +1,6 @@
 #include "UpdateChecker.h"
 
 #include "UpdateText.h"
-#include "WebFetch.h"
 
 #include <juce_events/juce_events.h>
 
@@ -42,7 +41,7 @@ bool UpdateChecker::isBuiltIn() noexcept
 void UpdateChecker::triggerCheck()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (! isBuiltIn())
+    if (! isBuiltIn() || installedFetch.load() == nullptr)
         return;
 
     const auto now = wallClockMs();
@@ -68,7 +67,7 @@ void UpdateChecker::run()
 {
     update::FetchLimits limits;
     limits.certificateAuthorities = endpoints.certificateAuthorities;
-    const auto answer = update::fetch (endpoints.serviceBase + "/api/plugin/latest", cancelled, limits);
+    const auto answer = installedFetch.load() (endpoints.serviceBase + "/api/plugin/latest", cancelled, limits);
 
     if (! threadShouldExit() && answer.completed && answer.status == 200 && ! answer.body.empty())
         finishCheck (answer.body);

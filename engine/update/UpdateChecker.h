@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UpdateEndpoints.h"
+#include "WebFetch.h"
 
 #include <atomic>
 #include <memory>
@@ -30,6 +31,13 @@ public:
     /** False in a build made without the update check (CHORDWELL_UPDATE_CHECK=OFF). */
     static bool isBuiltIn() noexcept;
 
+    /** How every checker asks the service: update::fetch, installed by the programs that
+        show a window (with the editor factory). Where none is installed, as in the
+        renderer, no check is ever made and no network code is linked. Any thread. */
+    using Fetch = update::FetchResult (*) (const juce::String& address, const std::atomic<bool>& cancel,
+                                           const update::FetchLimits& limits);
+    static void setFetch (Fetch fetch) noexcept { installedFetch.store (fetch); }
+
     /** True once a check found a newer release; never false again. Any thread. */
     bool isUpdateAvailable() const noexcept { return updateAvailable.load(); }
 
@@ -55,6 +63,8 @@ private:
     juce::int64 lastCheckMs = 0;
 
     std::atomic<bool> cancelled { false };
+
+    static inline std::atomic<Fetch> installedFetch { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdateChecker)
 };

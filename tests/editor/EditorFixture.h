@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorAccess.h"
+#include "editor/PluginEditorFactory.h"
 #include "engine/platform/UiPrefs.h"
 #include "tests/support/FakeAudioDevice.h"
 #include "tests/support/LocalHttpServer.h"
@@ -59,6 +60,7 @@ struct EditorFixture
           harness (48000.0, 128, takes.root.getChildFile ("midi_mappings.tuvomap"), takes.root,
                    { updateService.baseUrl(), "https://store.example/", CHORDWELL_VERSION_STRING, "https://site.example", {} })
     {
+        tuvo::ui::installEditorFactory(); // as the plug-in entry does: the update check asks the network
         storePreferences (options);
 
         tuvo::ui::EditorEnvironment environment;

@@ -12,6 +12,9 @@ namespace tuvo
 {
 namespace
 {
+// Checks ask the network, as in the programs that show a window.
+[[maybe_unused]] const bool fetchInstalled = (UpdateChecker::setFetch (update::fetch), true);
+
 constexpr const char* store = "https://store.example/";
 
 UpdateEndpoints endpointsFor (const test::LocalHttpServer& server)
