@@ -139,7 +139,7 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
             "Step-by-step setup for Ardour, Reaper, Bitwig Studio, Carla or any LV2/VST3 host, with a live "
             "check of MIDI and audio",
 #endif
-                         [this] { if (onboardingPanel != nullptr) closeOnboarding(); else openOnboarding(); });
+                         [this] { if (onboardingPanel.isOpen()) closeOnboarding(); else openOnboarding(); });
     }
 
     configureButton (keysButton, tuvo::ButtonStyle::standard,
@@ -250,8 +250,8 @@ ChordwellPluginAudioProcessorEditor::~ChordwellPluginAudioProcessorEditor()
 {
     releaseTypingNotes();
     confirmPrompt.reset();
-    onboardingPanel.reset();
-    mappingsPanel.reset();
+    onboardingPanel.closeNow();
+    mappingsPanel.closeNow();
     setLookAndFeel (nullptr);
 }
 
@@ -342,9 +342,9 @@ void ChordwellPluginAudioProcessorEditor::resized()
     keysButton.setBounds (layout::keysButton (W));
     statusLabel.setBounds (layout::statusLabel (W));
 
-    for (juce::Component* panel : { (juce::Component*) mappingsPanel.get(), (juce::Component*) onboardingPanel.get(),
-                                    (juce::Component*) audioMidiPanel.get() })
-        layOutPanel (panel);
+    mappingsPanel.layOut();
+    onboardingPanel.layOut();
+    audioMidiPanel.layOut();
 
     if (confirmPrompt != nullptr)
         confirmPrompt->setBounds (getLocalBounds());
@@ -363,12 +363,6 @@ void ChordwellPluginAudioProcessorEditor::resized()
     updateCheckButton.setBounds (layout::updateCheckButton (W));
 }
 
-void ChordwellPluginAudioProcessorEditor::layOutPanel (juce::Component* panel)
-{
-    if (panel != nullptr)
-        panel->setBounds (layout::panel (getWidth()));
-}
-
 void ChordwellPluginAudioProcessorEditor::afterThisEvent (std::function<void()> action)
 {
     // A panel's own button may be what asks for it to close: the panel goes once that
@@ -378,12 +372,6 @@ void ChordwellPluginAudioProcessorEditor::afterThisEvent (std::function<void()> 
         if (safeThis != nullptr)
             action();
     });
-}
-
-void ChordwellPluginAudioProcessorEditor::showPanel (juce::Component& panel)
-{
-    addAndMakeVisible (panel);
-    layOutPanel (&panel);
 }
 
 tuvo::ui::DeviceState ChordwellPluginAudioProcessorEditor::deviceState() const
@@ -401,7 +389,7 @@ tuvo::ui::DeviceState ChordwellPluginAudioProcessorEditor::deviceState() const
 
 bool ChordwellPluginAudioProcessorEditor::anyPanelOpen() const noexcept
 {
-    return mappingsPanel != nullptr || onboardingPanel != nullptr || audioMidiPanel != nullptr;
+    return mappingsPanel.isOpen() || onboardingPanel.isOpen() || audioMidiPanel.isOpen();
 }
 
 //==============================================================================
@@ -632,7 +620,7 @@ void ChordwellPluginAudioProcessorEditor::timerCallback()
         repaintAll = true;
 
     status = next;
-    if (onboardingPanel != nullptr)
+    if (onboardingPanel.isOpen())
         onboardingPanel->setStatus (status);
 
     // 9. Bypass and learning, as last painted.
@@ -653,7 +641,7 @@ void ChordwellPluginAudioProcessorEditor::timerCallback()
     {
         mappedTicks = 60;
         repaintAll = true;
-        if (mappingsPanel != nullptr)
+        if (mappingsPanel.isOpen())
             mappingsPanel->refresh();
     }
     if (mappedTicks > 0 && --mappedTicks == 0)
@@ -701,7 +689,7 @@ void ChordwellPluginAudioProcessorEditor::timerCallback()
     if (revision != lastLearnRevision)
     {
         lastLearnRevision = revision;
-        if (mappingsPanel != nullptr)
+        if (mappingsPanel.isOpen())
             mappingsPanel->refresh();
     }
 
@@ -726,7 +714,7 @@ void ChordwellPluginAudioProcessorEditor::timerCallback()
                 prefs->setValue (tuvo::ui::prefs::standaloneAudioDone, true);
             showAudioSettings();
         }
-        else if (onboardingPanel == nullptr && mappingsPanel == nullptr)
+        else if (! onboardingPanel.isOpen() && ! mappingsPanel.isOpen())
         {
             openOnboarding();
         }
@@ -896,16 +884,15 @@ void ChordwellPluginAudioProcessorEditor::openSetupGuides (std::optional<tuvo::u
 
 void ChordwellPluginAudioProcessorEditor::openOnboarding()
 {
-    if (onboardingPanel != nullptr)
+    if (onboardingPanel.isOpen())
         return;
 
-    if (mappingsPanel != nullptr)
+    if (mappingsPanel.isOpen())
         closeMappingsPanel();
 
-    onboardingPanel = std::make_unique<tuvo::ui::OnboardingPanel> (environment.daw, environment.hostName);
+    onboardingPanel.open (environment.daw, environment.hostName);
     onboardingPanel->onDone = [this] { closeOnboarding(); };
     onboardingPanel->onOpenGuides = [this] (tuvo::ui::Daw daw) { openSetupGuides (daw); };
-    showPanel (*onboardingPanel);
     onboardingPanel->setStatus (status);
     setButtonText (setupButton, "Back");
 }
@@ -915,15 +902,12 @@ void ChordwellPluginAudioProcessorEditor::closeOnboarding()
     if (auto prefs = tuvo::ui::openUiPrefs())
         prefs->setValue (tuvo::ui::prefs::onboardingDone, true);
 
-    afterThisEvent ([this] {
-        onboardingPanel.reset();
-        setButtonText (setupButton, "Setup");
-    });
+    onboardingPanel.closeAfterThisEvent ([this] { setButtonText (setupButton, "Setup"); });
 }
 
 void ChordwellPluginAudioProcessorEditor::showAudioSettings()
 {
-    if (audioMidiPanel != nullptr)
+    if (audioMidiPanel.isOpen())
     {
         closeAudioSettings();
         return;
@@ -933,12 +917,12 @@ void ChordwellPluginAudioProcessorEditor::showAudioSettings()
     if (manager == nullptr)
         return;
 
-    if (onboardingPanel != nullptr)
+    if (onboardingPanel.isOpen())
         closeOnboarding();
-    if (mappingsPanel != nullptr)
+    if (mappingsPanel.isOpen())
         closeMappingsPanel();
 
-    audioMidiPanel = std::make_unique<tuvo::ui::AudioMidiPanel> (*manager);
+    audioMidiPanel.open (*manager);
     audioMidiPanel->listAppMidiInputs = environment.appMidiInputs;
     audioMidiPanel->enableAppMidiInput = environment.enableAppMidiInput;
     audioMidiPanel->rebuildMidiToggles();
@@ -948,41 +932,33 @@ void ChordwellPluginAudioProcessorEditor::showAudioSettings()
         if (environment.saveDeviceState)
             environment.saveDeviceState();
     };
-    showPanel (*audioMidiPanel);
     setButtonText (setupButton, "Back");
 }
 
 void ChordwellPluginAudioProcessorEditor::closeAudioSettings()
 {
-    afterThisEvent ([this] {
-        audioMidiPanel.reset();
-        setButtonText (setupButton, "Audio & MIDI");
-    });
+    audioMidiPanel.closeAfterThisEvent ([this] { setButtonText (setupButton, "Audio & MIDI"); });
 }
 
 void ChordwellPluginAudioProcessorEditor::toggleMappingsPanel()
 {
-    if (mappingsPanel != nullptr)
+    if (mappingsPanel.isOpen())
     {
         closeMappingsPanel();
         return;
     }
 
-    if (onboardingPanel != nullptr)
+    if (onboardingPanel.isOpen())
         closeOnboarding();
 
-    mappingsPanel = std::make_unique<MappingsPanel> (*this);
-    showPanel (*mappingsPanel);
+    mappingsPanel.open (*this);
     mappingsPanel->refresh();
     setButtonText (mapsButton, "Back");
 }
 
 void ChordwellPluginAudioProcessorEditor::closeMappingsPanel()
 {
-    afterThisEvent ([this] {
-        mappingsPanel.reset();
-        setButtonText (mapsButton, "Maps");
-    });
+    mappingsPanel.closeAfterThisEvent ([this] { setButtonText (mapsButton, "Maps"); });
 }
 
 void ChordwellPluginAudioProcessorEditor::askToResetLearnedMappings()
@@ -1026,7 +1002,7 @@ void ChordwellPluginAudioProcessorEditor::resetLearnedMappings()
 {
     chordwellProcessor.getLearnEngine().clearAll();
     chordwellProcessor.performGlobalSyncIfNeeded();
-    if (mappingsPanel != nullptr)
+    if (mappingsPanel.isOpen())
         mappingsPanel->refresh();
 }
 
@@ -1107,11 +1083,11 @@ bool ChordwellPluginAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
             closeConfirmPrompt();
         else if (learnEngine.isArmed())
             learnEngine.setArmed (false);
-        else if (mappingsPanel != nullptr)
+        else if (mappingsPanel.isOpen())
             closeMappingsPanel();
-        else if (onboardingPanel != nullptr)
+        else if (onboardingPanel.isOpen())
             closeOnboarding();
-        else if (audioMidiPanel != nullptr)
+        else if (audioMidiPanel.isOpen())
             closeAudioSettings();
         else
             return false;

@@ -6,6 +6,7 @@
 #include "panels/AudioMidiPanel.h"
 #include "panels/ConfirmPrompt.h"
 #include "panels/OnboardingPanel.h"
+#include "panels/Overlay.h"
 #include "status/StatusSnapshot.h"
 #include "theme/TuvoLookAndFeel.h"
 #include "typing/TypingKeys.h"
@@ -118,8 +119,6 @@ private:
     void drawChip (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& title, const juce::String& value,
                    juce::Colour colour, bool active, bool pulse) const;
     void repaintMidiChip();
-    void layOutPanel (juce::Component* panel);
-    void showPanel (juce::Component& panel);
     bool anyPanelOpen() const noexcept;
     void closeConfirmPrompt();
     /** Runs an action on the message thread once the current event is over, if the
@@ -138,7 +137,7 @@ private:
     juce::TextButton recButton;
     const juce::String subtitleText;
 
-    std::unique_ptr<tuvo::ui::AudioMidiPanel> audioMidiPanel;
+    tuvo::ui::Overlay<tuvo::ui::AudioMidiPanel> audioMidiPanel { *this };
     int speakerCheckTicks = 0;
     bool speakersDetected = false;
 
@@ -147,7 +146,7 @@ private:
     std::array<int, 3> lastMidiSeen { -2, -2, -2 }; // controller, channel, value
 
     juce::TextButton setupButton { "Setup" };
-    std::unique_ptr<tuvo::ui::OnboardingPanel> onboardingPanel;
+    tuvo::ui::Overlay<tuvo::ui::OnboardingPanel> onboardingPanel { *this };
     bool firstRunPending = false;
 
     juce::String noticeText;
@@ -177,7 +176,7 @@ private:
     juce::Label versionLabel;
     juce::TextButton updateButton { "Update available" };
     juce::TextButton updateCheckButton;
-    std::unique_ptr<MappingsPanel> mappingsPanel;
+    tuvo::ui::Overlay<MappingsPanel> mappingsPanel { *this };
     int lastLearnRevision = 0;
     std::unique_ptr<tuvo::ui::ConfirmPrompt> confirmPrompt;
     juce::String shownStoreProblem; // the last problem storing learned chords that was said

@@ -49,9 +49,9 @@ struct EditorAccess
     static int noticeTicks (Editor& e) { return e.noticeTicks; }
     static bool firstRunPending (Editor& e) { return e.firstRunPending; }
 
-    static bool mappingsPanelOpen (Editor& e) { return e.mappingsPanel != nullptr; }
-    static bool onboardingPanelOpen (Editor& e) { return e.onboardingPanel != nullptr; }
-    static bool audioMidiPanelOpen (Editor& e) { return e.audioMidiPanel != nullptr; }
+    static bool mappingsPanelOpen (Editor& e) { return e.mappingsPanel.isOpen(); }
+    static bool onboardingPanelOpen (Editor& e) { return e.onboardingPanel.isOpen(); }
+    static bool audioMidiPanelOpen (Editor& e) { return e.audioMidiPanel.isOpen(); }
     static juce::Component* mappingsPanel (Editor& e) { return e.mappingsPanel.get(); }
     static tuvo::ui::ConfirmPrompt* confirmPrompt (Editor& e) { return e.confirmPrompt.get(); }
     static juce::TooltipWindow& tooltipWindow (Editor& e) { return e.tooltipWindow; }
@@ -62,7 +62,7 @@ struct EditorAccess
     using MappingsPanel = Editor::MappingsPanel;
     static MappingsPanel* mappings (Editor& e) { return e.mappingsPanel.get(); }
     /** Closes the mappings panel at once (the editor defers it to the message loop). */
-    static void dropMappingsPanel (Editor& e) { e.mappingsPanel.reset(); }
+    static void dropMappingsPanel (Editor& e) { e.mappingsPanel.closeNow(); }
     /** The rows that exist: those in view, in list order. */
     static std::vector<MappingsPanel::Row*> rows (MappingsPanel& p)
     {
