@@ -523,6 +523,18 @@ float ChordwellPluginAudioProcessor::startValueOf (const juce::String& parameter
     return 0.0f;
 }
 
+namespace
+{
+/** A state holds elements and attributes only: text between its elements, which a value
+    tree cannot hold, is dropped. (The XML was checked to nest no deeper than 64.) */
+void dropTextElements (juce::XmlElement& element)
+{
+    element.deleteAllTextElements();
+    for (auto* child : element.getChildIterator())
+        dropTextElements (*child);
+}
+} // namespace
+
 void ChordwellPluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = readStateXml (data, sizeInBytes);
@@ -530,6 +542,7 @@ void ChordwellPluginAudioProcessor::setStateInformation (const void* data, int s
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
+    dropTextElements (*xml);
     auto tree = juce::ValueTree::fromXml (*xml);
 
     // A value that is not a finite number would reach the audio as NaN: it takes the

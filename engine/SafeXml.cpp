@@ -82,21 +82,30 @@ private:
         return false;
     }
 
+    // Names as JUCE writes them: ASCII, starting with a letter, '_' or ':'. (The parser
+    // takes other names too, but makes elements and attributes of them that JUCE itself
+    // holds to be invalid.)
+    static bool isNameStartChar (char c) noexcept
+    {
+        const auto u = (unsigned char) c;
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':';
+    }
+
     static bool isNameChar (char c) noexcept
     {
         const auto u = (unsigned char) c;
-        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
-            || u == '_' || u == '-' || u == ':' || u == '.' || u >= 0x80;
+        return isNameStartChar (c) || (u >= '0' && u <= '9') || u == '-' || u == '.';
     }
 
     static bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
     bool name() noexcept
     {
-        const auto start = pos;
+        if (pos >= size || ! isNameStartChar (text[pos]))
+            return false;
         while (pos < size && isNameChar (text[pos]))
             ++pos;
-        return pos > start;
+        return true;
     }
 
     bool skipSpace() noexcept
@@ -105,6 +114,35 @@ private:
         while (pos < size && isSpace (text[pos]))
             ++pos;
         return pos > start;
+    }
+
+    /** Whether a processing instruction names no encoding, or a UTF one, read as the
+        parser reads the header's: what stands between the first two double quotes after
+        "encoding" (any case) and the next "=". Every file is read as UTF-8 whatever it
+        declares. */
+    static bool declaresUtf8 (std::string_view instruction) noexcept
+    {
+        const auto lower = [] (char c) { return (char) std::tolower ((unsigned char) c); };
+        std::string folded (instruction.size(), ' ');
+        std::transform (instruction.begin(), instruction.end(), folded.begin(), lower);
+
+        auto at = folded.find ("encoding");
+        if (at == std::string::npos)
+            return true;
+        at = folded.find ('=', at + 8);
+        if (at == std::string::npos)
+            return true;
+        const auto open = folded.find ('"', at + 1);
+        if (open == std::string::npos)
+            return true;
+        const auto close = folded.find ('"', open + 1);
+        auto value = std::string_view (folded).substr (open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+
+        while (! value.empty() && (unsigned char) value.front() <= ' ')
+            value.remove_prefix (1);
+        while (! value.empty() && (unsigned char) value.back() <= ' ')
+            value.remove_suffix (1);
+        return value.empty() || value.substr (0, 4) == "utf-";
     }
 
     bool expect (char c) noexcept
@@ -124,7 +162,10 @@ private:
         // A processing instruction followed by text inside an element sends the parser
         // round the same text for ever; before the document element it is the header.
         if (startsWith ("<?"))
-            return depth == 0 && skipPast ("?>");
+        {
+            const auto start = pos;
+            return depth == 0 && skipPast ("?>") && declaresUtf8 (std::string_view (text + start, pos - start));
+        }
         if (startsWith ("<!"))
             return false; // a DOCTYPE: its entities can expand into elements
 

@@ -15,11 +15,12 @@
     length; and its text iterators walk past the end of text that is not well-formed
     UTF-8. So only plain, well-formed XML in UTF-8 of the kind JUCE itself writes is
     handed on:
-    start and end tags that match in number, double- or single-quoted attributes (each
-    name once an element, at most 64), the five named entities and numeric character
-    references, comments, CDATA, processing instructions before the document element,
-    and no DOCTYPE; within the limits on size, depth and the cost of the attribute
-    values' references.
+    start and end tags that match in number, with ASCII names that start with a letter,
+    '_' or ':', double- or single-quoted attributes (each name once an element, at most
+    64), the five named entities and numeric character references, comments, CDATA,
+    processing instructions before the document element (declaring no encoding but
+    UTF's), and no DOCTYPE; within the limits on size, depth and the cost of the
+    attribute values' references.
 */
 namespace tuvo::xml
 {

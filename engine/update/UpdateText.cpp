@@ -18,30 +18,88 @@ bool isSpace (char c)
     return std::isspace ((unsigned char) c) != 0;
 }
 
-/** How deep arrays and objects nest, brackets inside strings not counted. */
-int nestingDepth (const std::string& json)
+/** What JUCE's parser must not be given: how deep arrays and objects nest (brackets
+    inside strings not counted), whether an object has an empty key (which it takes for
+    an invalid name), wherever the key's colon is or is not, a minus sign that starts no
+    number (which it takes for one), and a number with more digits than its integers hold
+    (which it overflows: 18 in a row, 9 in an exponent). */
+struct JsonShape
 {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
+    int deepest = 0;
+    bool emptyKey = false;
+    bool signWithoutDigit = false; // a '-' that no digit follows (no JSON number)
+    bool longNumber = false;       // more digits in a row than a 64-bit integer holds
+};
 
-    for (const char c : json)
+JsonShape shapeOf (const std::string& json)
+{
+    JsonShape shape;
+    std::vector<bool> inObject; // per open bracket: an object (true) or an array
+    bool inString = false, escaped = false, keyNext = false, stringIsKey = false, stringEmpty = false;
+    int digitsInARow = 0;
+
+    for (size_t i = 0; i < json.size(); ++i)
     {
+        const char c = json[i];
+        digitsInARow = (! inString && c >= '0' && c <= '9') ? digitsInARow + 1 : 0;
+        if (digitsInARow > 0)
+        {
+            // An exponent's digits are read into an int, the rest into a 64-bit integer.
+            const auto before = i + 1 - (size_t) digitsInARow;
+            const auto isE = [&] (size_t at) { return json[at] == 'e' || json[at] == 'E'; };
+            const bool exponent = before > 0
+                && (isE (before - 1) || (before > 1 && (json[before - 1] == '+' || json[before - 1] == '-') && isE (before - 2)));
+            shape.longNumber = shape.longNumber || digitsInARow > (exponent ? 9 : 18);
+        }
+
         if (escaped)
+        {
             escaped = false;
+        }
         else if (inString)
         {
             escaped = c == '\\';
             inString = c != '"';
+            shape.emptyKey = shape.emptyKey || (! inString && stringIsKey && stringEmpty);
+            stringEmpty = false;
         }
         else if (c == '"')
+        {
             inString = true;
-        else if (c == '[' || c == '{')
-            deepest = std::max (deepest, ++depth);
-        else if (c == ']' || c == '}')
-            --depth;
+            stringIsKey = keyNext;
+            stringEmpty = true;
+            keyNext = false;
+        }
+        else if (c == '{' || c == '[')
+        {
+            inObject.push_back (c == '{');
+            shape.deepest = std::max (shape.deepest, (int) inObject.size());
+            keyNext = c == '{';
+            if (inObject.size() > (size_t) maxJsonNesting)
+                break; // refused anyway
+        }
+        else if (c == '}' || c == ']')
+        {
+            if (! inObject.empty())
+                inObject.pop_back();
+            keyNext = false;
+        }
+        else if (c == ',')
+        {
+            keyNext = ! inObject.empty() && inObject.back();
+        }
+        else if (c == '-')
+        {
+            shape.signWithoutDigit = shape.signWithoutDigit || i + 1 == json.size() || json[i + 1] < '0' || json[i + 1] > '9';
+            keyNext = false;
+        }
+        else if (c > ' ' && c < 0x7f)
+        {
+            keyNext = false; // (anything else may be white space to the parser)
+        }
     }
 
-    return deepest;
+    return shape;
 }
 
 bool startsWithIgnoringCase (const std::string& text, const std::string& prefix)
@@ -59,7 +117,11 @@ bool startsWithIgnoringCase (const std::string& text, const std::string& prefix)
 
 std::optional<ReleaseAnswer> readReleaseAnswer (const std::string& json)
 {
-    if (! isValidUtf8 (json.data(), json.size()) || nestingDepth (json) > maxJsonNesting)
+    if (! isValidUtf8 (json.data(), json.size()))
+        return std::nullopt;
+
+    if (const auto shape = shapeOf (json);
+        shape.deepest > maxJsonNesting || shape.emptyKey || shape.signWithoutDigit || shape.longNumber)
         return std::nullopt;
 
     const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (json.data(), (int) json.size()));

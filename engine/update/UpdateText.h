@@ -17,8 +17,11 @@ struct ReleaseAnswer
 
 /** The answer read as JSON (juce::JSON): an object whose "version" is a string and whose
     "download_url", if there, is a string or null. Nothing for anything else: text that
-    is not UTF-8 or not JSON, another shape, or arrays and objects nested deeper than
-    `maxJsonNesting` (refused before parsing, so an answer cannot exhaust the stack). */
+    is not UTF-8 or not JSON, another shape, arrays and objects nested deeper than
+    `maxJsonNesting` (refused before parsing, so an answer cannot exhaust the stack), an
+    empty key (which the parser does not take as a name), a minus sign without its
+    number or a number with more digits in a row than the parser's integers hold (18,
+    or 9 in an exponent). */
 std::optional<ReleaseAnswer> readReleaseAnswer (const std::string& json);
 
 inline constexpr int maxJsonNesting = 32;

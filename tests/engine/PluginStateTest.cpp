@@ -117,6 +117,14 @@ TEST (PluginState, RootNameIsComparedIgnoringCase)
     }
 }
 
+TEST (PluginState, TextBetweenElementsIsPassedOver)
+{
+    ChordwellPluginAudioProcessor processor (juce::File {});
+    const auto block = blockFor ("<Parameters>some text<PARAM id=\"INTERVAL_D\" value=\"12\"/>>//></Parameters>");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (processor.apvts.getRawParameterValue ("INTERVAL_D")->load(), 12.0f);
+}
+
 TEST (PluginState, StatesWithoutHearMeSwitchItOnOnlyInTheStandaloneApp)
 {
     struct Case

@@ -80,8 +80,17 @@ TEST (UpdateText, ReadsTheReleaseAnswerAsJson)
         { R"(["version","1.5.0"])", std::nullopt },
         { "<html>not json</html>", std::nullopt },
         { "", std::nullopt },
-        { "{\"version\":\"1.5.0\xff\"}", std::nullopt },                // not UTF-8
-        { "{\"version\":\"1.5.0\",\"x\":" + deep + "}", std::nullopt }, // nested too deep
+        { "{\"version\":\"1.5.0\xff\"}", std::nullopt },                    // not UTF-8
+        { "{\"version\":\"1.5.0\",\"x\":" + deep + "}", std::nullopt },     // nested too deep
+        { R"({"version":"1.5.0","" : 1})", std::nullopt },                  // an empty key
+        { R"({"version":"1.5.0",""x":1})", std::nullopt },                  // an empty key without its colon
+        { R"({"version":- "1.5.0"})", std::nullopt },                       // a minus sign without its number
+        { R"({"version":"1.5.0","x":1234567890123456789})", std::nullopt }, // more digits than 64 bits hold
+        { R"({"version":"1.5.0","x":1e1234567890})", std::nullopt },        // an exponent of more digits than an int holds
+        { R"({"version":"1.5.0","x":2.5E-123456789})", { { "1.5.0", "" } } },
+        { R"({"version":"1.5.0","x":123456789012345678})", { { "1.5.0", "" } } },
+        { R"({"version":"1.5.0","x":-1.5e-3})", { { "1.5.0", "" } } },
+        { R"({"version":"1.5.0","x":["",""]})", { { "1.5.0", "" } } }, // empty strings that are values
     };
 
     for (const auto& c : cases)

@@ -3,21 +3,38 @@
 #include "FuzzInput.h"
 #include "engine/PluginProcessor.h"
 
+#include <cstdlib>
+
+namespace
+{
+juce::ScopedJuceInitialiser_GUI* runtime = nullptr;
+ChordwellPluginAudioProcessor* processor = nullptr;
+
+/** Made on the first input; torn down by an exit handler registered after them, so
+    before the statics they made (JUCE's leak counters among them) go. */
+void tearDown()
+{
+    delete processor;
+    delete runtime;
+}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    // Made once and never destroyed: at exit JUCE's own statics are already gone, and
-    // what they held cannot be torn down after them.
-    static auto* runtime = new juce::ScopedJuceInitialiser_GUI();
-    static auto& processor = *new ChordwellPluginAudioProcessor (juce::File {}, juce::File {});
-    juce::ignoreUnused (runtime);
+    if (processor == nullptr)
+    {
+        runtime = new juce::ScopedJuceInitialiser_GUI();
+        processor = new ChordwellPluginAudioProcessor (juce::File {}, juce::File {});
+        std::atexit (tearDown);
+    }
 
-    processor.setStateInformation (data, (int) std::min<std::size_t> (size, 1 << 30));
+    processor->setStateInformation (data, (int) std::min<std::size_t> (size, 1 << 30));
 
     // Whatever was restored saves, restores and saves again to the same bytes.
     juce::MemoryBlock saved, again;
-    processor.getStateInformation (saved);
-    processor.setStateInformation (saved.getData(), (int) saved.getSize());
-    processor.getStateInformation (again);
+    processor->getStateInformation (saved);
+    processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    processor->getStateInformation (again);
     if (saved != again)
         __builtin_trap();
 
