@@ -6,11 +6,13 @@
 #include "EditorBenchmark.h"
 
 #include "editor/Layout.h"
-#include "tests/editor/EditorAccess.h"
+#include "tests/editor/EditorControls.h"
+#include "tests/support/MessagePump.h"
 
 namespace
 {
-using tuvo::test::EditorAccess;
+using Controls = tuvo::test::EditorControls;
+using tuvo::test::inWindow;
 
 struct EditorUnderTest
 {
@@ -38,7 +40,7 @@ struct EditorUnderTest
 void fullPaint (benchmark::State& state)
 {
     EditorUnderTest e;
-    EditorAccess::tick (*e.editor);
+    Controls::tick (*e.editor);
     juce::Image image (juce::Image::RGB, tuvo::ui::layout::editorWidth, tuvo::ui::layout::editorHeight, true);
 
     for (auto _ : state)
@@ -52,10 +54,10 @@ void fullPaint (benchmark::State& state)
 void idleTick (benchmark::State& state)
 {
     EditorUnderTest e;
-    EditorAccess::tick (*e.editor, 100);
+    Controls::tick (*e.editor, 100);
 
     for (auto _ : state)
-        EditorAccess::tick (*e.editor);
+        Controls::tick (*e.editor);
 }
 
 void movingTick (benchmark::State& state)
@@ -80,12 +82,12 @@ void movingTick (benchmark::State& state)
         status.midiActivity = true;
         ++n;
 
-        EditorAccess::tick (editor);
+        Controls::tick (editor);
 
         // What that tick repaints: the MIDI chip, the two meters and card B's meter.
         juce::Graphics g (image);
-        for (auto area : { chip, EditorAccess::inputMeter (editor).getBounds(), EditorAccess::outputMeter (editor).getBounds(),
-                           EditorAccess::card (editor, 1).meter.getBounds() })
+        for (auto area : { chip, inWindow (editor, Controls::inputMeter (editor)), inWindow (editor, Controls::outputMeter (editor)),
+                           inWindow (editor, Controls::cardMeter (Controls::card (editor, 1))) })
         {
             juce::Graphics::ScopedSaveState save (g);
             g.reduceClipRegion (area);
@@ -106,9 +108,12 @@ void openLongMaps (benchmark::State& state)
 
     for (auto _ : state)
     {
-        e.editor->toggleMappingsPanel();
-        benchmark::DoNotOptimize (EditorAccess::mappings (*e.editor));
-        EditorAccess::dropMappingsPanel (*e.editor);
+        // Maps opens the panel at once; a second click closes it once the click is over.
+        auto& maps = Controls::mapsButton (*e.editor);
+        maps.onClick();
+        benchmark::DoNotOptimize (Controls::mappings (*e.editor));
+        maps.onClick();
+        tuvo::test::pumpMessages();
     }
 }
 } // namespace

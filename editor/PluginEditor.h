@@ -1,13 +1,18 @@
 #pragma once
 
 #include "EditorEnvironment.h"
-#include "cards/LevelBar.h"
 #include "cards/VoiceCard.h"
+#include "footer/Footer.h"
+#include "header/Header.h"
+#include "mix/MixRow.h"
 #include "panels/AudioMidiPanel.h"
 #include "panels/ConfirmPrompt.h"
+#include "panels/MappingsPanel.h"
 #include "panels/OnboardingPanel.h"
 #include "panels/Overlay.h"
-#include "status/StatusSnapshot.h"
+#include "status/StatusBar.h"
+#include "status/StatusChip.h"
+#include "status/StatusReader.h"
 #include "theme/TuvoLookAndFeel.h"
 #include "typing/TypingKeys.h"
 
@@ -20,18 +25,14 @@
 #include <memory>
 #include <optional>
 
-namespace tuvo::test
-{
-struct EditorAccess;
-}
-
-/*  Chordwell's window: a fixed 720 by 546 editor with a header, three status chips,
-    four voice cards, the status line with Keys, Learn, Maps and Reset, the mix row and
-    a footer. Every control is bound to the processor's parameters; a 33 ms timer shows
-    what the engine publishes and repaints only what changed, so an idle window paints
-    nothing. Computer keys can play notes (Keys). Inside the standalone app it records
-    takes (Rec) and opens the audio/MIDI panel; inside a host it offers the setup guide.
-    Everything here runs on the message thread.
+/*  Chordwell's window: a fixed 720 by 546 editor assembled from its parts: the header,
+    three status chips with the setup button, four voice cards, the status bar, the mix
+    row and the footer, each a component that owns its controls and paints itself. A 33 ms
+    timer reads the engine once (StatusReader) and hands the reading to every part, which
+    repaints only what changed, so an idle window paints nothing. The editor itself
+    answers the buttons: it opens the overlay panels, records takes (standalone app),
+    plays notes from the computer keyboard (Keys) and says what happened in the status
+    line. Everything here runs on the message thread.
 */
 class ChordwellPluginAudioProcessorEditor final : public juce::AudioProcessorEditor,
                                                   private juce::Timer
@@ -53,42 +54,16 @@ public:
     void focusOfChildComponentChanged (FocusChangeType) override;
 
     //==============================================================================
-    /** Musical typing on or off (the Keys button); remembered in the preferences. */
-    void setTyping (bool on);
-    /** Stops every typed note. */
-    void releaseTypingNotes();
+    /** One tick, as the timer runs it every 33 ms: one reading of the engine for every
+        part, then what follows from it (a learned chord, a take that must stop, the
+        first run's panel, the update button). */
+    void tick();
 
-    /** The Rec button's text and colours for the take recorder's state. */
-    void updateRecButton();
-    /** The Hear-me toggle's colours and the mix label for its state. */
-    void syncHearMe();
-
-    /** The update check on or off (remembered for every instance); off, nothing is asked. */
-    void setUpdateCheck (bool on);
-
-    /** Opens the setup-guide page in the browser at the workstation's chapter, or at
-        "before you start" without one; a notice says so when no browser opens. */
-    void openSetupGuides (std::optional<tuvo::ui::Daw> daw);
-    /** Opens the setup guide (hosted), unless it is open. */
-    void openOnboarding();
-    /** Records that the setup guide was seen and closes it once the current event is over. */
-    void closeOnboarding();
-    /** Opens the audio/MIDI panel, or closes it when open (standalone app only). */
-    void showAudioSettings();
-    /** Closes the audio/MIDI panel once the current event is over. */
-    void closeAudioSettings();
-    /** Opens the mappings panel, or closes it when open. */
-    void toggleMappingsPanel();
-    /** Closes the mappings panel once the current event is over. */
-    void closeMappingsPanel();
-    /** Clears every learned mapping (and disarms learning), writes the shared file. */
-    void resetLearnedMappings();
-    /** The Reset buttons: with chords learned, asks first ("Delete all 9 learned
-        chords?", Cancel the default); with none, resets at once. */
-    void askToResetLearnedMappings();
-
-    /** The learned mappings panel (Maps). */
-    class MappingsPanel;
+    /** The last tick's summary of what the engine receives and plays. */
+    const tuvo::ui::StatusSnapshot& getStatusSnapshot() const noexcept { return status; }
+    /** Whether the computer keyboard plays notes (Keys), and in which octave. */
+    bool isTyping() const noexcept { return typingEnabled; }
+    int getTypingOctave() const noexcept { return typingOctave; }
 
     /** Shows a text in the status line for 150 ticks (about 5 s). */
     void showNotice (const juce::String& text);
@@ -98,31 +73,51 @@ public:
     std::function<bool (juce::juce_wchar)> keyIsDown;
 
 private:
-    friend struct tuvo::test::EditorAccess;
-    using VoiceUI = tuvo::ui::VoiceUI;
+    void timerCallback() override { tick(); }
 
-    void timerCallback() override;
-    void setupVoiceUI (VoiceUI& card, const juce::String& title, const juce::String& intervalId, const juce::String& muteId);
-    void setupGainKnob (juce::Slider& slider, juce::Label& label, const juce::String& text,
-                        const juce::String& parameterId, const juce::String& tooltip,
-                        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment);
-    void configureButton (juce::TextButton& button, tuvo::ButtonStyle style, const juce::String& tooltip, std::function<void()> onClick);
+    // The parts' buttons.
     void toggleRecording();
     /** Stops the take and says how it went: saved, or stopped by a failure. */
     void stopRecording();
+    void showRecButton();
+    void setTyping (bool on);
+    void releaseTypingNotes();
+    void switchUpdateCheck();
+    void setUpdateCheck (bool on);
+    void openDownloadPage();
+    /** Opens the setup-guide page in the browser at the workstation's chapter, or at
+        "before you start" without one; a notice says so when no browser opens. */
+    void openSetupGuides (std::optional<tuvo::ui::Daw> daw);
+
+    // The panels: each closes once the event that closes it is over.
+    void openOnboarding();
+    void closeOnboarding();
+    void showAudioSettings();
+    void closeAudioSettings();
+    void toggleMappingsPanel();
+    void closeMappingsPanel();
+    /** With chords learned, asks first ("Delete all 9 learned chords?", Cancel the
+        default); with none, resets at once. */
+    void askToResetLearnedMappings();
+    void resetLearnedMappings();
+    void closeConfirmPrompt();
+    /** The cards go undrawn while a panel covers them. */
+    void coverCards();
+    bool anyPanelOpen() const noexcept;
+
+    /** The chips for the last reading. */
+    void showChips (bool midiPulse);
+
+    // What follows a reading.
+    void followLearning (const tuvo::ui::StatusReading& reading);
+    void followFirstRun();
+    void followTake (bool running);
+    void followSpeakers();
+
     /** The app's audio device as it stands; `hosted` in a plug-in host. */
     tuvo::ui::DeviceState deviceState() const;
-    void updateSpeakerWarning();
     bool tapgridControllerOverridden() const;
-    void paintCardBackground (juce::Graphics& g, int index) const;
-    void paintStatusBar (juce::Graphics& g) const;
-    void drawChip (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& title, const juce::String& value,
-                   juce::Colour colour, bool active, bool pulse) const;
-    void repaintMidiChip();
-    bool anyPanelOpen() const noexcept;
-    void closeConfirmPrompt();
-    /** Runs an action on the message thread once the current event is over, if the
-        editor still exists then. */
+    /** Runs an action once the current event is over, if the editor still exists then. */
     void afterThisEvent (std::function<void()> action);
     bool isStandalone() const noexcept { return environment.standalone; }
 
@@ -130,59 +125,30 @@ private:
     const tuvo::ui::EditorEnvironment environment;
     tuvo::TuvoLookAndFeel lookAndFeel;
     juce::TooltipWindow tooltipWindow { this, 600 };
-    juce::Image logo;
+    tuvo::ui::StatusReader reader;
+    tuvo::ui::StatusSnapshot status;
 
-    juce::Label brandLabel, titleLabel, subtitleLabel;
-    juce::TextButton setupGuidesButton { "Setup guides" };
-    juce::TextButton recButton;
-    const juce::String subtitleText;
+    tuvo::ui::Header header;
+    std::array<tuvo::ui::StatusChip, 3> chips; // MIDI, Audio, Harmony
+    juce::TextButton setupButton { "Setup" };  // "Audio & MIDI" in the app
+    std::array<std::unique_ptr<tuvo::ui::VoiceCard>, tuvo::params::numVoices> cards;
+    tuvo::ui::StatusBar statusBar;
+    tuvo::ui::MixRow mixRow;
+    tuvo::ui::Footer footer;
 
     tuvo::ui::Overlay<tuvo::ui::AudioMidiPanel> audioMidiPanel { *this };
+    tuvo::ui::Overlay<tuvo::ui::OnboardingPanel> onboardingPanel { *this };
+    tuvo::ui::Overlay<tuvo::ui::MappingsPanel> mappingsPanel { *this };
+    std::unique_ptr<tuvo::ui::ConfirmPrompt> confirmPrompt;
+
+    bool firstRunPending = false;
     int speakerCheckTicks = 0;
     bool speakersDetected = false;
-
-    tuvo::ui::StatusSnapshot status;
-    int midiActivityTicks = 0, midiPulseTicks = 0, silentTicks = 0;
-    std::array<int, 3> lastMidiSeen { -2, -2, -2 }; // controller, channel, value
-
-    juce::TextButton setupButton { "Setup" };
-    tuvo::ui::Overlay<tuvo::ui::OnboardingPanel> onboardingPanel { *this };
-    bool firstRunPending = false;
-
-    juce::String noticeText;
-    int noticeTicks = 0;
-
-    std::array<VoiceUI, tuvo::params::numVoices> voices;
-    juce::Label statusLabel;
-    juce::TextButton learnButton { "Learn" }, mapsButton { "Maps" }, resetButton { "Reset" }, keysButton { "Keys" };
-
     bool typingEnabled = false;
     int typingOctave = 4;
     tuvo::ui::typing::HeldNotes heldTypingNotes {};
-
-    int mappedTicks = 0;
-    int learnBlinkTicks = 0; // ticks since Learn was armed
-    bool shownLearnArmed = false, shownBypassed = false;
-
-    juce::Slider dryWetSlider;
-    juce::Label dryWetLabel;
-    tuvo::ui::LevelBar inputMeter, outputMeter;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> dryWetAttachment;
-    juce::Slider inputGainSlider, outputGainSlider;
-    juce::TextButton hearMeButton { "Hear me" };
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> hearMeAttachment;
-    juce::Label inputGainLabel, outputGainLabel;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> inputGainAttachment, outputGainAttachment;
-    juce::Label versionLabel;
-    juce::TextButton updateButton { "Update available" };
-    juce::TextButton updateCheckButton;
-    tuvo::ui::Overlay<MappingsPanel> mappingsPanel { *this };
     int lastLearnRevision = 0;
-    std::unique_ptr<tuvo::ui::ConfirmPrompt> confirmPrompt;
     juce::String shownStoreProblem; // the last problem storing learned chords that was said
-
-    // The voices' raw parameter values, looked up once.
-    std::array<std::atomic<float>*, tuvo::params::numVoices> intervalValues {}, muteValues {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordwellPluginAudioProcessorEditor)
 };

@@ -1,15 +1,206 @@
 #include "VoiceCard.h"
 
+#include "editor/Layout.h"
 #include "editor/status/StatusText.h"
+#include "editor/theme/ControlStyle.h"
 #include "editor/theme/Theme.h"
 #include "engine/Parameters.h"
 
 namespace tuvo::ui
 {
 namespace colour = theme::colour;
+namespace font = theme::font;
 
-VoiceUI::VoiceUI() : meter (colour::lime, colour::text) {}
+namespace
+{
+constexpr int flashLength = 6;     // ticks
+constexpr float glideStep = 0.45f; // of what is left, per tick
+constexpr float glideEnd = 0.002f;
 
+juce::String letterOf (int index)
+{
+    return juce::String::charToString ((juce::juce_wchar) ('A' + index));
+}
+} // namespace
+
+VoiceCard::VoiceCard (int cardIndex)
+    : index (cardIndex),
+      meter (colour::lime, colour::text)
+{
+    setComponentID ("card-" + letterOf (index));
+    // Drawn inside its bounds (even flashing), and unclipped so that its antialiased edge
+    // comes out as in the window's own paint.
+    setPaintingIsUnclipped (true);
+
+    styleLabel (nameLabel, "name", "VOICE " + letterOf (index), font::outfit (font::semiBold, 10.0f, 0.8f), colour::textMuted,
+                juce::Justification::centred);
+    addAndMakeVisible (nameLabel);
+
+    knob.setComponentID ("knob");
+    knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    knob.setRange (-24.0, 24.0, 1.0);
+    knob.setDoubleClickReturnValue (true, 0.0);
+    knob.setTooltip ("Interval in semitones (-24 to +24). Double-click for unison. Also set by CC 11-14 from the Tapgrid "
+                     "(Tuvo's controller) or any MIDI controller.");
+    addAndMakeVisible (knob);
+
+    styleLabel (intervalLabel, "interval", "0", font::outfit (font::extraBold, 32.0f, -1.0f), colour::textDim,
+                juce::Justification::centred);
+    addAndMakeVisible (intervalLabel);
+    styleLabel (intervalNameLabel, "intervalName", "unison", font::outfit (font::regular, 10.5f, 0.0f), colour::textMuted,
+                juce::Justification::centred);
+    addAndMakeVisible (intervalNameLabel);
+
+    muteButton.setComponentID ("mute");
+    muteButton.setTooltip ("Silence this voice without changing its interval");
+    addAndMakeVisible (muteButton);
+
+    meter.setComponentID ("meter");
+    addAndMakeVisible (meter);
+}
+
+VoiceCard::~VoiceCard() = default;
+
+void VoiceCard::attach (juce::AudioProcessorValueTreeState& parameters)
+{
+    intervalAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        parameters, params::intervals[(size_t) index], knob);
+    muteAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        parameters, params::mutes[(size_t) index], muteButton);
+}
+
+//==============================================================================
+CardChanges VoiceCard::update (const VoiceReading& voice)
+{
+    return update (voice, knob.isMouseButtonDown());
+}
+
+CardChanges VoiceCard::update (const VoiceReading& voice, bool knobHeld)
+{
+    CardChanges changes;
+
+    const int interval = params::roundInterval (voice.rawInterval);
+    const bool muted = params::isOn (voice.rawMute);
+
+    if (interval != shownInterval)
+    {
+        shownInterval = interval;
+        flashTicks = flashLength;
+        if (! knobHeld)
+            animating = true;
+        changes.card = true;
+    }
+
+    const float target = (float) (interval + 24) / 48.0f;
+
+    if (animating)
+    {
+        displayPos += (target - displayPos) * glideStep;
+
+        if (std::abs (target - displayPos) >= glideEnd && ! knobHeld)
+        {
+            knob.getProperties().set ("tuvoDisplayPos", displayPos);
+        }
+        else
+        {
+            displayPos = target;
+            animating = false;
+            knob.getProperties().remove ("tuvoDisplayPos");
+        }
+        changes.knob = true;
+    }
+    else
+    {
+        displayPos = target;
+    }
+
+    if (flashTicks > 0 && --flashTicks == 0)
+        changes.card = true;
+
+    const float meterTarget = (muted || interval == 0) ? 0.0f : meterPosition (voice.level);
+    changes.meter = meter.advance (meterTarget);
+
+    intervalLabel.setText (intervalText (interval), juce::dontSendNotification);
+    intervalNameLabel.setText (intervalDescription (interval, muted), juce::dontSendNotification);
+
+    intervalLabel.setColour (juce::Label::textColourId, muted ? colour::textDim : (interval != 0 ? colour::lime : colour::text));
+    intervalNameLabel.setColour (juce::Label::textColourId, muted ? colour::amber : colour::textMuted);
+
+    const bool nowLive = interval != 0 && ! muted;
+    if (nowLive != live)
+    {
+        live = nowLive;
+        changes.liveChanged = true;
+    }
+
+    if (changes.card || changes.liveChanged)
+        repaint();
+    else if (changes.knob)
+        knob.repaint();
+    if (changes.meter)
+        meter.repaint();
+
+    return changes;
+}
+
+void VoiceCard::setCovered (bool isCovered)
+{
+    if (covered == isCovered)
+        return;
+
+    covered = isCovered;
+    repaint();
+}
+
+//==============================================================================
+int VoiceCard::windowWidth() const
+{
+    // Laid out as a part of the window; alone (in a test), as in a window of the fixed size.
+    return getParentComponent() != nullptr ? getParentWidth() : layout::editorWidth;
+}
+
+juce::Rectangle<int> VoiceCard::local (juce::Rectangle<int> inWindow) const
+{
+    return inWindow - getPosition();
+}
+
+void VoiceCard::resized()
+{
+    const int W = windowWidth();
+    nameLabel.setBounds (local (layout::cardName (W, index)));
+    knob.setBounds (local (layout::cardKnob (W, index)));
+    meter.setBounds (local (layout::cardMeter (W, index)));
+    intervalLabel.setBounds (local (layout::cardInterval (W, index)));
+    intervalNameLabel.setBounds (local (layout::cardIntervalName (W, index)));
+    muteButton.setBounds (local (layout::cardMute (W, index)));
+}
+
+void VoiceCard::paint (juce::Graphics& g)
+{
+    if (covered)
+        return;
+
+    const int W = windowWidth();
+    const bool flashing = flashTicks > 0;
+    const auto area = local (flashing ? layout::cardFlashBackground (W, index) : layout::cardBackground (W, index)).toFloat();
+    namespace part = layout::cardPart;
+
+    g.setColour (flashing ? colour::cardFlash : colour::card);
+    g.fillRoundedRectangle (area, part::cornerRadius);
+    g.setColour (live ? colour::lime : colour::border);
+    g.drawRoundedRectangle (area.getX() + 0.5f, area.getY() + 0.5f, juce::jmax (0.0f, area.getWidth() - 1.0f),
+                            juce::jmax (0.0f, area.getHeight() - 1.0f), part::cornerRadius, 1.0f);
+
+    const auto badge = part::badge() + area.getTopLeft().toInt();
+    g.setColour (live ? colour::lime : colour::panel);
+    g.fillRoundedRectangle (badge.toFloat(), part::badgeCornerRadius);
+    g.setColour (live ? colour::bg : colour::textMuted);
+    g.setFont (font::outfit (font::semiBold, 10.0f, 0.8f));
+    g.drawText (letterOf (index), badge, juce::Justification::centred);
+}
+
+//==============================================================================
 juce::String intervalText (int interval)
 {
     return (interval > 0 ? "+" : "") + juce::String (interval);
@@ -33,67 +224,5 @@ juce::String intervalDescription (int interval, bool muted)
         name = "2 octaves";
 
     return name + (interval > 0 ? " up" : " down");
-}
-
-CardChanges updateVoiceCard (VoiceUI& card, float rawInterval, float rawMute, float voiceLevel, bool knobHeld)
-{
-    CardChanges changes;
-
-    const int interval = params::roundInterval (rawInterval);
-    const bool muted = params::isOn (rawMute);
-
-    if (interval != card.shownInterval)
-    {
-        card.shownInterval = interval;
-        card.flashTicks = 6;
-        if (! knobHeld)
-            card.animating = true;
-        changes.card = true;
-    }
-
-    const float target = (float) (interval + 24) / 48.0f;
-
-    if (card.animating)
-    {
-        card.displayPos += (target - card.displayPos) * 0.45f;
-
-        if (std::abs (target - card.displayPos) >= 0.002f && ! knobHeld)
-        {
-            card.knob.getProperties().set ("tuvoDisplayPos", card.displayPos);
-        }
-        else
-        {
-            card.displayPos = target;
-            card.animating = false;
-            card.knob.getProperties().remove ("tuvoDisplayPos");
-        }
-        changes.knob = true;
-    }
-    else
-    {
-        card.displayPos = target;
-    }
-
-    if (card.flashTicks > 0 && --card.flashTicks == 0)
-        changes.card = true;
-
-    const float meterTarget = (muted || interval == 0) ? 0.0f : meterPosition (voiceLevel);
-    changes.meter = card.meter.advance (meterTarget);
-
-    card.intervalLabel.setText (intervalText (interval), juce::dontSendNotification);
-    card.intervalNameLabel.setText (intervalDescription (interval, muted), juce::dontSendNotification);
-
-    card.intervalLabel.setColour (juce::Label::textColourId,
-                                  muted ? colour::textDim : (interval != 0 ? colour::lime : colour::text));
-    card.intervalNameLabel.setColour (juce::Label::textColourId, muted ? colour::amber : colour::textMuted);
-
-    const bool live = interval != 0 && ! muted;
-    if (live != card.live)
-    {
-        card.live = live;
-        changes.liveChanged = true;
-    }
-
-    return changes;
 }
 } // namespace tuvo::ui

@@ -2,6 +2,7 @@
 
 #include "PanelFrame.h"
 
+#include "editor/Layout.h"
 #include "editor/theme/Theme.h"
 #include "editor/theme/TuvoLookAndFeel.h"
 
@@ -14,11 +15,7 @@ namespace font = theme::font;
 
 constexpr int midiPollMs = 1500;
 
-// The settings rows, top to bottom, and the MIDI box on the right.
-constexpr int firstRowY = 56, rowPitch = 34, rowHeight = 28;
-constexpr int midiBoxTop = 56, midiBoxBottomMargin = 16;
-constexpr int midiListTop = 84, midiListBottomMargin = 22, togglePitch = 26, toggleHeight = 24, toggleWidth = 204;
-constexpr int scrollBarThickness = 8;
+using namespace layout::audioMidiPart;
 
 /** The index of the lowest set bit, or -1 when none is set. */
 int firstActive (const juce::BigInteger& channels)
@@ -46,7 +43,16 @@ juce::StringArray outputPairNames (const juce::StringArray& channelNames)
 //==============================================================================
 AudioMidiPanel::AudioMidiPanel (juce::AudioDeviceManager& manager) : deviceManager (manager)
 {
+    setComponentID ("audioMidiPanel");
     setOpaque (false);
+
+    inputDeviceBox.setComponentID ("inputDevice");
+    inputChannelBox.setComponentID ("inputChannel");
+    outputDeviceBox.setComponentID ("outputDevice");
+    outputChannelBox.setComponentID ("outputChannel");
+    bufferSizeBox.setComponentID ("bufferSize");
+    doneButton.setComponentID ("done");
+    midiListContent.setComponentID ("midiInputs");
 
     for (auto* box : { &inputDeviceBox, &inputChannelBox, &outputDeviceBox, &outputChannelBox, &bufferSizeBox })
     {
@@ -227,6 +233,7 @@ void AudioMidiPanel::rebuildMidiToggles()
     const auto addToggle = [this] (const juce::String& name, const juce::String& identifier, bool enabled,
                                    std::function<void (bool)> enable) {
         auto* toggle = midiToggles.add (new juce::ToggleButton (name));
+        toggle->setComponentID ("midi-" + juce::String (midiToggles.size() - 1));
         // An enabled input shows its name with "ON", not the voices' "MUTED".
         toggle->getProperties().set ("tuvoOnText", juce::String::fromUTF8 ("ON \xc2\xb7 ") + name.toUpperCase());
         toggle->setToggleState (enabled, juce::dontSendNotification);
@@ -264,6 +271,11 @@ juce::StringArray AudioMidiPanel::currentMidiIds()
 
 void AudioMidiPanel::timerCallback()
 {
+    lookForMidiInputs();
+}
+
+void AudioMidiPanel::lookForMidiInputs()
+{
     if (currentMidiIds() != knownMidiIds)
     {
         rebuildMidiToggles();
@@ -281,10 +293,9 @@ void AudioMidiPanel::changeListenerCallback (juce::ChangeBroadcaster*)
 void AudioMidiPanel::resized()
 {
     const int w = getWidth(), h = getHeight();
-    doneButton.setBounds (w - 96, 14, 80, 28);
+    doneButton.setBounds (done (w));
 
     rowLabels.clear();
-    const int comboWidth = w - 376;
     int y = firstRowY;
     const std::pair<const char*, juce::ComboBox*> rows[] = { { "INPUT DEVICE", &inputDeviceBox },
                                                              { "INPUT", &inputChannelBox },
@@ -293,18 +304,18 @@ void AudioMidiPanel::resized()
                                                              { "BUFFER", &bufferSizeBox } };
     for (const auto& [text, box] : rows)
     {
-        rowLabels.push_back ({ text, { 16, y, 92, rowHeight } });
-        box->setBounds (108, y, comboWidth, rowHeight);
+        rowLabels.push_back ({ text, rowLabel (y) });
+        box->setBounds (rowBox (w, y));
         y += rowPitch;
     }
 
     // The switches, one under the other; when they do not all fit, the list scrolls and
     // they make room for its scroll bar.
-    const int listHeight = juce::jmax (0, h - midiListTop - midiListBottomMargin);
-    midiList.setBounds (w - 228, midiListTop, toggleWidth, listHeight);
+    midiList.setBounds (layout::audioMidiPart::midiList (w, h));
+    const int listHeight = midiList.getHeight();
 
     const int contentHeight = midiToggles.size() * togglePitch - (midiToggles.isEmpty() ? 0 : togglePitch - toggleHeight);
-    const int width = contentHeight > listHeight ? toggleWidth - scrollBarThickness - 2 : toggleWidth;
+    const int width = contentHeight > listHeight ? toggleWidth - scrollBarThickness - scrollBarGap : toggleWidth;
     for (int i = 0; i < midiToggles.size(); ++i)
         midiToggles[i]->setBounds (0, togglePitch * i, width, toggleHeight);
 
@@ -318,12 +329,12 @@ void AudioMidiPanel::paint (juce::Graphics& g)
 
     // With nothing to choose from, the boxes would be empty without a word.
     if (noDevices)
-        paintPanelHeading (g, "Audio & MIDI", "No audio devices found. Start the JACK server or connect an interface.", 400,
+        paintPanelHeading (g, "Audio & MIDI", "No audio devices found. Start the JACK server or connect an interface.", warningLineWidth,
                            colour::amber);
     else if (deviceManager.getCurrentAudioDevice() == nullptr)
-        paintPanelHeading (g, "Audio & MIDI", "No audio device is open: pick one below.", 400, colour::amber);
+        paintPanelHeading (g, "Audio & MIDI", "No audio device is open: pick one below.", warningLineWidth, colour::amber);
     else
-        paintPanelHeading (g, "Audio & MIDI", "Changes apply straight away and are remembered.", 340);
+        paintPanelHeading (g, "Audio & MIDI", "Changes apply straight away and are remembered.", headingLineWidth);
 
     g.setColour (colour::textMuted);
     g.setFont (font::outfit (font::semiBold, 10.0f, 0.8f));
@@ -331,17 +342,17 @@ void AudioMidiPanel::paint (juce::Graphics& g)
         g.drawText (label.text, label.area, juce::Justification::centredLeft, false);
 
     g.setColour (colour::panel);
-    g.fillRoundedRectangle ((float) (w - 236), (float) midiBoxTop, 220.0f, (float) (h - midiBoxTop - midiBoxBottomMargin), 6.0f);
+    g.fillRoundedRectangle (midiBox (w, h).toFloat(), layout::panelPart::boxCornerRadius);
 
     g.setColour (colour::textMuted);
     g.setFont (font::outfit (font::semiBold, 10.0f, 0.8f));
-    g.drawText ("MIDI IN", w - 224, 64, 196, 14, juce::Justification::centredLeft, false);
+    g.drawText ("MIDI IN", midiTitle (w), juce::Justification::centredLeft, false);
 
     if (midiToggles.isEmpty())
     {
         g.setColour (colour::amber);
         g.setFont (font::outfit (font::regular, 11.5f, 0.0f));
-        g.drawFittedText ("No MIDI devices found. Plug one in.", juce::Rectangle<int> (w - 224, 86, 196, 32),
+        g.drawFittedText ("No MIDI devices found. Plug one in.", noMidiText (w),
                           juce::Justification::topLeft, 2);
     }
 }

@@ -8,11 +8,6 @@
 #include <functional>
 #include <vector>
 
-namespace tuvo::test
-{
-struct EditorAccess;
-}
-
 namespace tuvo::ui
 {
 /*  The standalone app's audio and MIDI settings inside the window: input device and
@@ -34,6 +29,9 @@ public:
         juce::Rectangle<int> area;
     };
 
+    /** The panel of the app's device manager; its ID is "audioMidiPanel", its parts
+        "inputDevice", "inputChannel", "outputDevice", "outputChannel", "bufferSize",
+        "done" and "midiInputs" (a switch per MIDI input, "midi-0", "midi-1", ...). */
     explicit AudioMidiPanel (juce::AudioDeviceManager& deviceManager);
     ~AudioMidiPanel() override;
 
@@ -61,14 +59,18 @@ public:
     void commit (const juce::AudioDeviceManager::AudioDeviceSetup& setup);
     /** One switch per MIDI input, on where the device manager has it enabled. */
     void rebuildMidiToggles();
+    /** Looks for MIDI inputs that came or went, as the panel does every 1500 ms, and
+        rebuilds the switches if any did. */
+    void lookForMidiInputs();
+
+    /** The row labels drawn beside the boxes. */
+    const std::vector<RowLabel>& getRowLabels() const noexcept { return rowLabels; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
 private:
-    friend struct tuvo::test::EditorAccess;
-
     void timerCallback() override;
     void applyBufferSize();
     /** Every MIDI input's identifier, the system's then the app's own, in list order. */

@@ -2,6 +2,7 @@
 
 #include "PanelFrame.h"
 
+#include "editor/Layout.h"
 #include "editor/theme/Theme.h"
 #include "editor/theme/TuvoLookAndFeel.h"
 
@@ -12,8 +13,7 @@ namespace
 namespace colour = theme::colour;
 namespace font = theme::font;
 
-constexpr int cardWidth = 360, cardHeight = 142, margin = 24;
-constexpr int buttonWidth = 96, buttonHeight = 28;
+using namespace layout::promptPart;
 } // namespace
 
 juce::String deleteAllChordsQuestion (int count)
@@ -27,6 +27,7 @@ ConfirmPrompt::ConfirmPrompt (const juce::String& questionText, const juce::Stri
       detail (detailText),
       confirmButton (action)
 {
+    setComponentID ("confirmPrompt");
     setOpaque (false);
     setWantsKeyboardFocus (true);
 
@@ -50,7 +51,7 @@ void ConfirmPrompt::resized()
     const auto card = cardBounds();
     const int y = card.getBottom() - margin - buttonHeight;
     confirmButton.setBounds (card.getRight() - margin - buttonWidth, y, buttonWidth, buttonHeight);
-    cancelButton.setBounds (confirmButton.getX() - 8 - buttonWidth, y, buttonWidth, buttonHeight);
+    cancelButton.setBounds (confirmButton.getX() - buttonGap - buttonWidth, y, buttonWidth, buttonHeight);
 }
 
 void ConfirmPrompt::paint (juce::Graphics& g)
@@ -67,7 +68,7 @@ void ConfirmPrompt::paint (juce::Graphics& g)
 
     g.setColour (colour::text);
     g.setFont (font::outfit (font::bold, 16.0f, 0.0f));
-    g.drawText (question, card.getX() + margin, card.getY() + 20, card.getWidth() - 2 * margin, 22,
+    g.drawText (question, card.getX() + margin, card.getY() + questionTop, card.getWidth() - 2 * margin, questionHeight,
                 juce::Justification::centredLeft, true);
 
     // The detail wraps at the card's width, line by line as it reads.
@@ -77,7 +78,7 @@ void ConfirmPrompt::paint (juce::Graphics& g)
     text.append (detail, font::outfit (font::regular, 11.5f, 0.0f), colour::textBody);
     juce::TextLayout layout;
     layout.createLayout (text, (float) (card.getWidth() - 2 * margin));
-    layout.draw (g, juce::Rectangle<float> ((float) (card.getX() + margin), (float) (card.getY() + 48), layout.getWidth(), layout.getHeight()));
+    layout.draw (g, juce::Rectangle<float> ((float) (card.getX() + margin), (float) (card.getY() + detailTop), layout.getWidth(), layout.getHeight()));
 }
 
 bool ConfirmPrompt::keyPressed (const juce::KeyPress& key)

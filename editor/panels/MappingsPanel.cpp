@@ -2,36 +2,41 @@
 
 #include "MappingText.h"
 #include "PanelFrame.h"
+#include "editor/Layout.h"
+#include "editor/theme/ControlStyle.h"
 #include "editor/theme/Theme.h"
 
+namespace tuvo::ui
+{
 namespace
 {
 namespace colour = tuvo::theme::colour;
 namespace font = tuvo::theme::font;
+namespace part = layout::mappingsPart;
 } // namespace
 
-using Panel = ChordwellPluginAudioProcessorEditor::MappingsPanel;
+using Panel = MappingsPanel;
 
-Panel::MappingsPanel (ChordwellPluginAudioProcessorEditor& owner) : editor (owner)
+Panel::MappingsPanel (ChordwellPluginAudioProcessor& p) : processor (p)
 {
+    setComponentID ("mappingsPanel");
     setOpaque (false);
 
-    tuvo::TuvoLookAndFeel::setStyle (closeButton, tuvo::ButtonStyle::standard);
-    closeButton.onClick = [this] { editor.closeMappingsPanel(); };
+    styleButton (closeButton, "close", ButtonStyle::standard, {}, [this] { if (onClose) onClose(); });
     addAndMakeVisible (closeButton);
 
-    tuvo::TuvoLookAndFeel::setStyle (resetButton, tuvo::ButtonStyle::warning);
-    resetButton.onClick = [this] { editor.askToResetLearnedMappings(); };
+    styleButton (resetButton, "deleteAll", ButtonStyle::warning, {}, [this] { if (onDeleteAll) onDeleteAll(); });
     addAndMakeVisible (resetButton);
 
+    list.setComponentID ("list");
     list.setModel (this);
-    list.setRowHeight (rowPitch);
+    list.setRowHeight (part::rowPitch);
     list.setOutlineThickness (0);
     list.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
     list.setColour (juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
     list.getViewport()->setScrollBarsShown (true, false);
-    list.getViewport()->setScrollBarThickness (8);
-    list.setMinimumContentWidth (106);  // a card of 100 at the least
+    list.getViewport()->setScrollBarThickness (part::scrollBarThickness);
+    list.setMinimumContentWidth (part::minimumRowWidth);
     list.setWantsKeyboardFocus (false); // the window keeps the keys (musical typing)
     addAndMakeVisible (list);
 }
@@ -44,15 +49,15 @@ Panel::~MappingsPanel()
 void Panel::resized()
 {
     const int w = getWidth(), h = getHeight();
-    closeButton.setBounds (w - 82, 12, 64, 24);
-    resetButton.setBounds (closeButton.getX() - 188, 12, 180, 24);
-    list.setBounds (14, 54, w - 28, h - 66);
+    closeButton.setBounds (part::close (w));
+    resetButton.setBounds (part::deleteAll (w));
+    list.setBounds (part::list (w, h));
 }
 
 void Panel::refresh()
 {
     // One short copy under the engine's lock; rows are made only for what is in view.
-    editor.chordwellProcessor.getLearnEngine().copyMappings (listed);
+    processor.getLearnEngine().copyMappings (listed);
 
     anyOverride = std::any_of (listed.begin(), listed.end(),
                                [] (const auto& m) { return tuvo::ui::overridesLiveControl (m.trigger); });
@@ -84,8 +89,8 @@ juce::Component* Panel::refreshComponentForRow (int rowNumber, bool, juce::Compo
 
 void Panel::deleteMapping (const tuvo::MidiLearnEngine::Trigger& trigger)
 {
-    editor.chordwellProcessor.getLearnEngine().removeMapping (trigger);
-    editor.chordwellProcessor.performGlobalSyncIfNeeded();
+    processor.getLearnEngine().removeMapping (trigger);
+    processor.performGlobalSyncIfNeeded();
 
     // The clicked row may go with the refresh, so it must not happen inside its click.
     juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MappingsPanel> (this)] {
@@ -101,7 +106,7 @@ void Panel::paint (juce::Graphics& g)
 
     g.setColour (colour::text);
     g.setFont (font::outfit (font::bold, 16.0f, 0.0f));
-    g.drawText ("Learned mappings", 18, 12, 260, 22, juce::Justification::centredLeft, true);
+    g.drawText ("Learned mappings", part::title(), juce::Justification::centredLeft, true);
 
     g.setFont (font::outfit (font::regular, 11.5f, 0.0f));
 
@@ -109,19 +114,21 @@ void Panel::paint (juce::Graphics& g)
     {
         g.setColour (colour::textMuted);
         g.drawFittedText ("No mappings yet.\nSet the knobs to a chord, click Learn, then press a key on your controller.",
-                          juce::Rectangle<int> (18, 50, w - 36, 44), juce::Justification::topLeft, 3, 0.0f);
+                          part::emptyText (w), juce::Justification::topLeft, 3, 0.0f);
     }
     else if (anyOverride)
     {
         g.setColour (colour::amber);
         g.drawText ("Amber rows override the Tapgrid's live control of that CC. Delete them to restore it.",
-                    18, 34, w - 36, 14, juce::Justification::centredLeft, true);
+                    part::overrideNote (w), juce::Justification::centredLeft, true);
     }
 }
 
 //==============================================================================
 Panel::Row::Row (MappingsPanel& owner) : panel (owner)
 {
+    setComponentID ("row");
+    deleteButton.setComponentID ("delete");
     tuvo::TuvoLookAndFeel::setStyle (deleteButton, tuvo::ButtonStyle::warning);
     deleteButton.setColour (juce::TextButton::textColourOffId, colour::text);
     deleteButton.setTooltip ("Delete this mapping");
@@ -137,31 +144,32 @@ void Panel::Row::show (const tuvo::MidiLearnEngine::Mapping& shown)
 
 void Panel::Row::resized()
 {
-    deleteButton.setBounds (cardWidth() - 32, (rowHeight - 22) / 2, 26, 22);
+    deleteButton.setBounds (part::rowDelete (cardWidth()));
 }
 
 void Panel::Row::paint (juce::Graphics& g)
 {
-    const int w = cardWidth(), h = rowHeight;
-    const juce::Rectangle<float> card (0.0f, 0.0f, (float) w, (float) h);
+    const int w = cardWidth();
+    const juce::Rectangle<float> card (0.0f, 0.0f, (float) w, (float) part::rowHeight);
 
     g.setColour (colour::panel);
-    g.fillRoundedRectangle (card, 6.0f);
+    g.fillRoundedRectangle (card, layout::panelPart::boxCornerRadius);
     g.setColour (colour::border);
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, card.getWidth() - 1.0f), juce::jmax (0.0f, card.getHeight() - 1.0f),
-                            6.0f, 1.0f);
+                            layout::panelPart::boxCornerRadius, 1.0f);
 
     if (tuvo::ui::overridesLiveControl (mapping.trigger))
     {
         g.setColour (colour::amber);
-        g.fillRoundedRectangle (0.0f, 6.0f, 4.0f, (float) (h - 12), 2.0f);
+        g.fillRoundedRectangle (part::rowOverrideBar(), part::rowOverrideBarRadius);
     }
 
     g.setColour (colour::text);
     g.setFont (font::outfit (font::medium, 12.0f, 0.0f));
-    g.drawText (tuvo::MidiLearnEngine::describeTrigger (mapping.trigger), 14, 0, 110, h, juce::Justification::centredLeft, true);
+    g.drawText (tuvo::MidiLearnEngine::describeTrigger (mapping.trigger), part::rowTrigger(), juce::Justification::centredLeft, true);
 
     g.setColour (colour::textBody);
     g.setFont (font::outfit (font::regular, 11.5f, 0.0f));
-    g.drawText (tuvo::ui::snapshotText (mapping.snapshot), 130, 0, w - 172, h, juce::Justification::centredLeft, true);
+    g.drawText (tuvo::ui::snapshotText (mapping.snapshot), part::rowChord (w), juce::Justification::centredLeft, true);
 }
+} // namespace tuvo::ui

@@ -1,10 +1,16 @@
 #pragma once
 
-#include "editor/PluginEditor.h"
+#include "editor/Layout.h"
+#include "engine/PluginProcessor.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
 #include <memory>
 #include <vector>
 
+namespace tuvo::ui
+{
 /*  The learned mappings, reviewed and undone: one row per mapping of the learn engine
     (its trigger, the chord it recalls, a delete button), with "Delete all" (which asks
     first) and Close in the header. Mappings on CC 11 to 14 are marked amber, because they
@@ -12,12 +18,17 @@
     only the rows in view are components, so a list of any length opens at once.
     Message thread.
 */
-class ChordwellPluginAudioProcessorEditor::MappingsPanel final : public juce::Component,
-                                                                 private juce::ListBoxModel
+class MappingsPanel final : public juce::Component,
+                            private juce::ListBoxModel
 {
 public:
-    explicit MappingsPanel (ChordwellPluginAudioProcessorEditor& owner);
+    /** The panel of this processor's learn engine; its ID is "mappingsPanel", its parts
+        "close", "deleteAll" and "list" (whose rows are "row", each with "delete"). */
+    explicit MappingsPanel (ChordwellPluginAudioProcessor& processor);
     ~MappingsPanel() override;
+
+    /** Close, and "Delete all" (which the owner asks about first). */
+    std::function<void()> onClose, onDeleteAll;
 
     /** Copies the learn engine's list again and shows it. */
     void refresh();
@@ -28,13 +39,12 @@ public:
     /** One learned mapping: trigger, chord, delete button. */
     class Row;
 
-    /** Rows are 32 high, 36 apart. */
-    static constexpr int rowHeight = 32, rowPitch = 36;
+    /** How many mappings the last refresh listed. */
+    int getNumRows() override { return (int) listed.size(); }
+    /** Whether one of them takes one of CC 11-14 from its voice (the amber note shows). */
+    bool showsOverride() const noexcept { return anyOverride; }
 
 private:
-    friend struct tuvo::test::EditorAccess;
-
-    int getNumRows() override { return (int) listed.size(); }
     void paintListBoxItem (int, juce::Graphics&, int, int, bool) override {}
     juce::Component* refreshComponentForRow (int rowNumber, bool isRowSelected, juce::Component* existing) override;
 
@@ -42,7 +52,7 @@ private:
         refreshes once the click that asked for it is over. */
     void deleteMapping (const tuvo::MidiLearnEngine::Trigger& trigger);
 
-    ChordwellPluginAudioProcessorEditor& editor;
+    ChordwellPluginAudioProcessor& processor;
     juce::TextButton closeButton { "Close" };
     juce::TextButton resetButton { "Delete all" };
     juce::ListBox list;
@@ -52,7 +62,7 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MappingsPanel)
 };
 
-class ChordwellPluginAudioProcessorEditor::MappingsPanel::Row final : public juce::Component
+class MappingsPanel::Row final : public juce::Component
 {
 public:
     explicit Row (MappingsPanel& panel);
@@ -64,14 +74,16 @@ public:
     void resized() override;
 
     /** The card's width: the row less a gap before the scroll bar. */
-    int cardWidth() const noexcept { return juce::jmax (0, getWidth() - 6); }
+    int cardWidth() const noexcept { return juce::jmax (0, getWidth() - layout::mappingsPart::rowGap); }
+
+    /** The mapping shown. */
+    const MidiLearnEngine::Mapping& getMapping() const noexcept { return mapping; }
 
 private:
-    friend struct tuvo::test::EditorAccess;
-
     MappingsPanel& panel;
     tuvo::MidiLearnEngine::Mapping mapping {};
     juce::TextButton deleteButton { "X" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Row)
 };
+} // namespace tuvo::ui

@@ -3,6 +3,7 @@
 #include "HostGuides.h"
 #include "PanelFrame.h"
 
+#include "editor/Layout.h"
 #include "editor/status/StatusText.h"
 #include "editor/theme/Theme.h"
 #include "editor/theme/TuvoLookAndFeel.h"
@@ -20,8 +21,7 @@ namespace font = theme::font;
 #if JUCE_MAC
 constexpr int dawRadioGroup = 101;
 #endif
-constexpr int firstStepTop = 64;
-constexpr int stepSquare = 20, stepTextOffset = 2, stepGap = 10;
+using namespace layout::onboardingPart;
 
 /** A step's text wrapped by word at the given width. */
 juce::TextLayout stepLayout (const juce::String& text, int width)
@@ -70,6 +70,12 @@ int stepsBottom (const juce::StringArray& steps, int textWidth)
 //==============================================================================
 OnboardingPanel::OnboardingPanel (std::optional<Daw> detectedHost, const juce::String& detectedName)
 {
+    setComponentID ("onboardingPanel");
+    abletonButton.setComponentID ("ableton");
+    logicButton.setComponentID ("logic");
+    hostBox.setComponentID ("host");
+    guidesButton.setComponentID ("guides");
+    doneButton.setComponentID ("done");
     setOpaque (false);
     const auto hosts = guidedHosts();
 
@@ -153,11 +159,11 @@ void OnboardingPanel::resized()
 {
     // Every button in the heading's row, so the steps have the panel's whole height.
     const int w = getWidth();
-    abletonButton.setBounds (w - 444, 12, 98, 26);
-    logicButton.setBounds (abletonButton.getRight() + 6, 12, 98, 26);
-    hostBox.setBounds (w - 444, 12, 202, 26);
-    doneButton.setBounds (w - 96, 12, 80, 26);
-    guidesButton.setBounds (w - 226, 12, 122, 26);
+    abletonButton.setBounds (ableton (w));
+    logicButton.setBounds (logic (w));
+    hostBox.setBounds (host (w));
+    doneButton.setBounds (done (w));
+    guidesButton.setBounds (guides (w));
 }
 
 void OnboardingPanel::paint (juce::Graphics& g)
@@ -165,58 +171,60 @@ void OnboardingPanel::paint (juce::Graphics& g)
     const int w = getWidth(), h = getHeight();
     paintPanelFrame (g, getLocalBounds());
 
-    paintPanelHeading (g, "Set up in your DAW", dawHint, 300);
+    paintPanelHeading (g, "Set up in your DAW", dawHint, headingLineWidth);
 
     // The steps, each as tall as its wrapped text.
     const auto steps = setupSteps (daw);
-    const int textWidth = w - 288;
+    const int textWidth = stepTextWidth (w);
     int y = firstStepTop;
 
     for (int n = 1; n <= steps.size(); ++n)
     {
         g.setColour (colour::panel);
-        g.fillRoundedRectangle (16.0f, (float) y, (float) stepSquare, (float) stepSquare, 6.0f);
+        g.fillRoundedRectangle ((float) stepX, (float) y, (float) stepSquare, (float) stepSquare, layout::panelPart::boxCornerRadius);
         g.setColour (colour::lime);
         g.setFont (font::outfit (font::semiBold, 10.0f, 0.8f));
-        g.drawText (juce::String (n), 16, y, stepSquare, stepSquare, juce::Justification::centred, false);
+        g.drawText (juce::String (n), stepX, y, stepSquare, stepSquare, juce::Justification::centred, false);
 
         const auto layout = stepLayout (steps[n - 1], textWidth);
-        layout.draw (g, { 46.0f, (float) (y + stepTextOffset), (float) textWidth, layout.getHeight() });
+        layout.draw (g, { (float) stepTextX, (float) (y + stepTextOffset), (float) textWidth, layout.getHeight() });
         y += stepHeight (layout) + stepGap;
     }
 
     // The live check.
     g.setColour (colour::panel);
-    g.fillRoundedRectangle ((float) (w - 226), 58.0f, 210.0f, (float) (h - 74), 6.0f);
+    const auto box = liveCheck (w, h).toFloat();
+    g.fillRoundedRectangle (box, layout::panelPart::boxCornerRadius);
     g.setColour (colour::border);
-    g.drawRoundedRectangle ((float) w - 225.5f, 58.5f, 209.0f, (float) juce::jmax (h - 75, 0), 6.0f, 1.0f);
+    g.drawRoundedRectangle (box.getX() + 0.5f, box.getY() + 0.5f, box.getWidth() - 1.0f, juce::jmax (box.getHeight() - 1.0f, 0.0f),
+                            layout::panelPart::boxCornerRadius, 1.0f);
     g.setColour (colour::textMuted);
     g.setFont (font::outfit (font::semiBold, 10.0f, 0.8f));
-    g.drawText ("LIVE CHECK", w - 214, 66, 186, 14, juce::Justification::centredLeft, false);
+    g.drawText ("LIVE CHECK", liveCheckTitle (w), juce::Justification::centredLeft, false);
 
-    int rowTop = 86;
+    int rowTop = firstCheckRowTop;
     for (const auto& row : liveCheckRows (status))
     {
         if (row.filledDot)
         {
             g.setColour (row.colour);
-            g.fillEllipse ((float) (w - 210), (float) (rowTop + 5), 8.0f, 8.0f);
+            g.fillEllipse (checkDot (w, rowTop).toFloat());
         }
         else
         {
             g.setColour (colour::border);
-            g.drawEllipse ((float) w - 209.5f, (float) rowTop + 5.5f, 7.0f, 7.0f, 1.5f);
+            g.drawEllipse (checkDot (w, rowTop).toFloat().reduced (0.5f), 1.5f);
         }
 
         g.setColour (colour::text);
         g.setFont (font::outfit (font::medium, 12.0f, 0.0f));
-        g.drawText (row.label, w - 194, rowTop, 170, 16, juce::Justification::centredLeft, true);
+        g.drawText (row.label, checkLabel (w, rowTop), juce::Justification::centredLeft, true);
 
         g.setColour (row.colour == colour::amber ? colour::amber : colour::textBody);
         g.setFont (font::outfit (font::regular, 11.0f, 0.0f));
-        g.drawFittedText (row.value, juce::Rectangle<int> (w - 194, rowTop + 17, 166, 26), juce::Justification::topLeft, 2);
+        g.drawFittedText (row.value, checkValue (w, rowTop), juce::Justification::topLeft, 2);
 
-        rowTop += 44;
+        rowTop += checkRowPitch;
     }
 }
 } // namespace tuvo::ui

@@ -9,11 +9,6 @@
 #include <optional>
 #include <vector>
 
-namespace tuvo::test
-{
-struct EditorAccess;
-}
-
 namespace tuvo::ui
 {
 /*  The hosted plug-in's setup guide: four steps that route the player's audio and a
@@ -28,6 +23,8 @@ public:
     /** `detectedHost`: the guide of the workstation hosting the plug-in, if it has one,
         and the host's name to say (its guide's name when empty). */
     explicit OnboardingPanel (std::optional<Daw> detectedHost, const juce::String& detectedName = {});
+    // Its ID is "onboardingPanel", its parts "ableton" and "logic" (macOS), "host"
+    // (elsewhere), "guides" and "done".
 
     /** Run by Done. */
     std::function<void()> onDone;
@@ -39,12 +36,14 @@ public:
     /** Shows the workstation's steps and remembers it under "setupDaw". */
     void selectDaw (Daw daw);
 
+    /** The workstation whose steps show, and the line naming the detected host. */
+    Daw getDaw() const noexcept { return daw; }
+    const juce::String& getDawHint() const noexcept { return dawHint; }
+
     void paint (juce::Graphics&) override;
     void resized() override;
 
 private:
-    friend struct tuvo::test::EditorAccess;
-
     Daw daw = Daw::abletonLive;
     juce::String dawHint;
     StatusSnapshot status;

@@ -1,5 +1,6 @@
 #include "PanelFrame.h"
 
+#include "editor/Layout.h"
 #include "editor/theme/Theme.h"
 
 namespace tuvo::ui
@@ -10,10 +11,10 @@ void paintPanelFrame (juce::Graphics& g, juce::Rectangle<int> bounds)
     const auto area = bounds.toFloat();
 
     g.setColour (colour::bgRaised);
-    g.fillRoundedRectangle (area, 12.0f);
+    g.fillRoundedRectangle (area, layout::panelPart::cornerRadius);
     g.setColour (colour::border);
     g.drawRoundedRectangle (area.getX() + 0.5f, area.getY() + 0.5f, juce::jmax (0.0f, area.getWidth() - 1.0f),
-                            juce::jmax (0.0f, area.getHeight() - 1.0f), 12.0f, 1.0f);
+                            juce::jmax (0.0f, area.getHeight() - 1.0f), layout::panelPart::cornerRadius, 1.0f);
 }
 
 void paintPanelHeading (juce::Graphics& g, const juce::String& title, const juce::String& line, int lineWidth,
@@ -24,10 +25,10 @@ void paintPanelHeading (juce::Graphics& g, const juce::String& title, const juce
 
     g.setColour (colour::text);
     g.setFont (font::outfit (font::bold, 16.0f, 0.0f));
-    g.drawText (title, 16, 12, 300, 22, juce::Justification::centredLeft, true);
+    g.drawText (title, layout::panelPart::title(), juce::Justification::centredLeft, true);
 
     g.setColour (lineColour.value_or (colour::textMuted));
     g.setFont (font::outfit (font::regular, 10.5f, 0.0f));
-    g.drawText (line, 16, 34, lineWidth, 14, juce::Justification::centredLeft, false);
+    g.drawText (line, layout::panelPart::headingLine (lineWidth), juce::Justification::centredLeft, false);
 }
 } // namespace tuvo::ui

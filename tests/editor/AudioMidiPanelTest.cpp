@@ -9,7 +9,7 @@
 
 namespace
 {
-using A = tuvo::test::EditorAccess;
+using A = tuvo::test::EditorControls;
 using tuvo::test::EditorFixture;
 
 juce::StringArray itemsOf (const juce::ComboBox& box)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EditorAccess.h"
+#include "EditorControls.h"
 #include "editor/PluginEditorFactory.h"
 #include "engine/platform/UiPrefs.h"
 #include "tests/support/FakeAudioDevice.h"
@@ -85,7 +85,7 @@ struct EditorFixture
     ChordwellPluginAudioProcessor& processor() { return harness.processor; }
     tuvo::EngineStatus& engine() { return harness.processor.getStatus(); }
 
-    void tick (int times = 1) { EditorAccess::tick (*editor, times); }
+    void tick (int times = 1) { EditorControls::tick (*editor, times); }
 
     /** The notes the editor's typing queued, as MIDI messages, emptied by reading. */
     std::vector<juce::MidiMessage> typedNotes()

@@ -9,9 +9,9 @@
 namespace
 {
 namespace colour = tuvo::theme::colour;
-using tuvo::test::EditorAccess;
+using tuvo::test::EditorControls;
 using tuvo::test::EditorFixture;
-using A = EditorAccess;
+using A = EditorControls;
 using R = juce::Rectangle<int>;
 
 struct ButtonRow
@@ -32,9 +32,9 @@ void checkButtons (ChordwellPluginAudioProcessorEditor& editor, const std::vecto
         EXPECT_EQ (b.getButtonText(), juce::String::fromUTF8 (row.text));
         EXPECT_EQ (tuvo::TuvoLookAndFeel::styleOf (b), row.style);
         EXPECT_TRUE (b.getTooltip().startsWith (row.tooltipStart)) << b.getTooltip();
-        EXPECT_EQ (b.getBounds(), row.bounds);
+        EXPECT_EQ (tuvo::test::inWindow (editor, b), row.bounds);
         EXPECT_TRUE (b.isVisible());
-        EXPECT_EQ (b.getParentComponent(), &editor);
+        EXPECT_TRUE (editor.isParentOf (&b));
     }
 }
 
@@ -58,7 +58,7 @@ TEST (EditorFrame, StandaloneControlsTextsStylesAndLayout)
 
     auto& update = A::updateButton (e);
     EXPECT_FALSE (update.isVisible());
-    EXPECT_EQ (update.getBounds(), R (484, 514, 134, 22));
+    EXPECT_EQ (tuvo::test::inWindow (e, update), R (484, 514, 134, 22));
     EXPECT_EQ (update.findColour (juce::TextButton::buttonColourId), colour::amber);
     EXPECT_EQ (update.findColour (juce::TextButton::textColourOffId), colour::bg);
     EXPECT_FALSE (update.getProperties().contains ("tuvoStyle"));
@@ -88,16 +88,16 @@ TEST (EditorFrame, StandaloneControlsTextsStylesAndLayout)
     {
         SCOPED_TRACE (l.text);
         EXPECT_EQ (l.label.getText(), juce::String::fromUTF8 (l.text));
-        EXPECT_EQ (l.label.getBounds(), l.bounds);
+        EXPECT_EQ (tuvo::test::inWindow (e, l.label), l.bounds);
         EXPECT_FLOAT_EQ (l.label.getFont().getHeight(), l.height);
         EXPECT_EQ (l.label.findColour (juce::Label::textColourId), l.colour);
     }
 
-    EXPECT_EQ (A::inputGainSlider (e).getBounds(), R (32, 462, 48, 40));
-    EXPECT_EQ (A::outputGainSlider (e).getBounds(), R (640, 462, 48, 40));
-    EXPECT_EQ (A::dryWetSlider (e).getBounds(), R (94, 470, 532, 30));
-    EXPECT_EQ (A::inputMeter (e).getBounds(), R (20, 450, 6, 50));
-    EXPECT_EQ (A::outputMeter (e).getBounds(), R (694, 450, 6, 50));
+    EXPECT_EQ (tuvo::test::inWindow (e, A::inputGainSlider (e)), R (32, 462, 48, 40));
+    EXPECT_EQ (tuvo::test::inWindow (e, A::outputGainSlider (e)), R (640, 462, 48, 40));
+    EXPECT_EQ (tuvo::test::inWindow (e, A::dryWetSlider (e)), R (94, 470, 532, 30));
+    EXPECT_EQ (tuvo::test::inWindow (e, A::inputMeter (e)), R (20, 450, 6, 50));
+    EXPECT_EQ (tuvo::test::inWindow (e, A::outputMeter (e)), R (694, 450, 6, 50));
 
     // The four cards: x = 20, 193, 366, 539 with width 161.
     const int xs[] = { 20, 193, 366, 539 };
@@ -106,21 +106,24 @@ TEST (EditorFrame, StandaloneControlsTextsStylesAndLayout)
         auto& card = A::card (e, i);
         const int x = xs[i];
         SCOPED_TRACE (i);
-        EXPECT_EQ (card.nameLabel.getText(), "VOICE " + juce::String::charToString ((juce::juce_wchar) ('A' + i)));
-        EXPECT_EQ (card.nameLabel.getBounds(), R (x + 30, 158, 121, 18));
-        EXPECT_EQ (card.knob.getBounds(), R (x + 28, 184, 92, 92));
-        EXPECT_EQ (card.meter.getBounds(), R (x + 130, 200, 6, 60));
-        EXPECT_EQ (card.intervalLabel.getBounds(), R (x + 4, 280, 153, 34));
-        EXPECT_EQ (card.intervalNameLabel.getBounds(), R (x + 4, 314, 153, 14));
-        EXPECT_EQ (card.muteButton.getBounds(), R (x + 44, 336, 72, 24));
-        EXPECT_EQ (card.muteButton.getButtonText(), "MUTE");
-        EXPECT_EQ (card.muteButton.getTooltip(), "Silence this voice without changing its interval");
-        EXPECT_TRUE (card.knob.getTooltip().startsWith ("Interval in semitones (-24 to +24)."));
-        EXPECT_EQ (card.knob.getMinimum(), -24.0);
-        EXPECT_EQ (card.knob.getMaximum(), 24.0);
-        EXPECT_EQ (card.knob.getInterval(), 1.0);
-        EXPECT_TRUE (card.knob.isDoubleClickReturnEnabled());
-        EXPECT_EQ (card.knob.getDoubleClickReturnValue(), 0.0);
+        auto& knob = A::cardKnob (card);
+        auto& mute = A::cardMute (card);
+        const auto at = [&e] (juce::Component& c) { return tuvo::test::inWindow (e, c); };
+        EXPECT_EQ (A::cardName (card).getText(), "VOICE " + juce::String::charToString ((juce::juce_wchar) ('A' + i)));
+        EXPECT_EQ (at (A::cardName (card)), R (x + 30, 158, 121, 18));
+        EXPECT_EQ (at (knob), R (x + 28, 184, 92, 92));
+        EXPECT_EQ (at (A::cardMeter (card)), R (x + 130, 200, 6, 60));
+        EXPECT_EQ (at (A::cardInterval (card)), R (x + 4, 280, 153, 34));
+        EXPECT_EQ (at (A::cardIntervalName (card)), R (x + 4, 314, 153, 14));
+        EXPECT_EQ (at (mute), R (x + 44, 336, 72, 24));
+        EXPECT_EQ (mute.getButtonText(), "MUTE");
+        EXPECT_EQ (mute.getTooltip(), "Silence this voice without changing its interval");
+        EXPECT_TRUE (knob.getTooltip().startsWith ("Interval in semitones (-24 to +24)."));
+        EXPECT_EQ (knob.getMinimum(), -24.0);
+        EXPECT_EQ (knob.getMaximum(), 24.0);
+        EXPECT_EQ (knob.getInterval(), 1.0);
+        EXPECT_TRUE (knob.isDoubleClickReturnEnabled());
+        EXPECT_EQ (knob.getDoubleClickReturnValue(), 0.0);
     }
 }
 
@@ -129,8 +132,7 @@ TEST (EditorFrame, PluginPathHasNoRecButtonAndASetupButton)
     EditorFixture f (tuvo::test::optionsFor (false));
     auto& e = f.ed();
 
-    EXPECT_FALSE (A::recButton (e).isVisible());
-    EXPECT_FALSE (A::recButton (e).onClick);
+    EXPECT_EQ (tuvo::test::find<juce::Component> (e, "rec"), nullptr);
     auto& setup = A::setupButton (e);
     EXPECT_EQ (setup.getButtonText(), "Setup");
     EXPECT_EQ (setup.getBounds(), R (628, 84, 72, 50));
@@ -337,7 +339,7 @@ TEST (EditorFrame, TheUpdateCheckCanBeSwitchedOffForEveryInstance)
         auto& toggle = A::updateCheckButton (f.ed());
         EXPECT_EQ (toggle.getButtonText(), "Update check: on");
         EXPECT_EQ (tuvo::TuvoLookAndFeel::styleOf (toggle), tuvo::ButtonStyle::quiet);
-        EXPECT_EQ (toggle.getBounds(), R (344, 514, 136, 22));
+        EXPECT_EQ (tuvo::test::inWindow (f.ed(), toggle), R (344, 514, 136, 22));
 
         toggle.onClick();
         EXPECT_EQ (toggle.getButtonText(), "Update check: off");

@@ -10,7 +10,7 @@ namespace
 {
 namespace colour = tuvo::theme::colour;
 using tuvo::test::EditorFixture;
-using A = tuvo::test::EditorAccess;
+using A = tuvo::test::EditorControls;
 
 TEST (EditorPaint, EachMainState)
 {
@@ -167,15 +167,20 @@ TEST (EditorPaint, AnIdleWindowRepaintsNothingAndATickOnlyWhatChanged)
     f.tick (60);
     EXPECT_TRUE (window.settle().isEmpty());
 
-    // One MIDI message: the MIDI chip only (the first also changes the status: a whole repaint).
+    // One MIDI message: the MIDI chip only. The first comes with the engine's first block,
+    // which also bypasses the silent voices: the status line says so.
+    const juce::Rectangle<int> midiChip (20, 84, 182, 50), statusLine (50, 396, 384, 36);
     f.harness.sendMidi ({ juce::MidiMessage::controllerEvent (1, 20, 1) });
     f.tick();
-    EXPECT_EQ (window.settle().getBounds(), juce::Rectangle<int> (0, 0, 720, 546));
+    const auto first = window.settle();
+    EXPECT_TRUE (first.intersects (midiChip));
+    EXPECT_TRUE (first.intersects (statusLine));
+    EXPECT_TRUE (midiChip.getUnion (statusLine).contains (first.getBounds())) << first.getBounds().toString();
     f.harness.sendMidi ({ juce::MidiMessage::controllerEvent (1, 20, 2) });
     f.tick();
     const auto chipOnly = window.settle();
     EXPECT_FALSE (chipOnly.isEmpty());
-    EXPECT_TRUE (juce::Rectangle<int> (20, 84, 182, 50).contains (chipOnly.getBounds())) << chipOnly.getBounds().toString();
+    EXPECT_TRUE (midiChip.contains (chipOnly.getBounds())) << chipOnly.getBounds().toString();
 
     window.removeFromDesktop();
     window.removeChildComponent (&f.ed());

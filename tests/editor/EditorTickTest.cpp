@@ -12,7 +12,7 @@ namespace
 {
 namespace colour = tuvo::theme::colour;
 using tuvo::test::EditorFixture;
-using A = tuvo::test::EditorAccess;
+using A = tuvo::test::EditorControls;
 
 juce::String statusLine (EditorFixture& f) { return A::statusLabel (f.ed()).getText(); }
 juce::Colour statusColour (EditorFixture& f) { return A::statusLabel (f.ed()).findColour (juce::Label::textColourId); }
@@ -81,7 +81,7 @@ TEST (EditorTick, AStoppedAudioDeviceIsShownAndItsLevelsFall)
     f.tick();
     ASSERT_EQ (A::status (f.ed()).device, tuvo::ui::DeviceState::running);
     EXPECT_GT (A::inputMeter (f.ed()).getLevel(), 0.5f);
-    EXPECT_GT (A::card (f.ed(), 1).meter.getLevel(), 0.1f);
+    EXPECT_GT (A::cardMeter (A::card (f.ed(), 1)).getLevel(), 0.1f);
 
     // The device stopped under the app (its JACK server quit): the last levels stay in
     // the engine's status, but the window shows none, and says what happened.
@@ -96,7 +96,7 @@ TEST (EditorTick, AStoppedAudioDeviceIsShownAndItsLevelsFall)
     EXPECT_LT (A::inputMeter (f.ed()).getLevel(), 0.01f);
     EXPECT_LT (A::outputMeter (f.ed()).getLevel(), 0.01f);
     for (int v = 0; v < 4; ++v)
-        EXPECT_LT (A::card (f.ed(), v).meter.getLevel(), 0.01f) << "voice " << v;
+        EXPECT_LT (A::cardMeter (A::card (f.ed(), v)).getLevel(), 0.01f) << "voice " << v;
 
     // No device at all.
     f.ownDevices->closeAudioDevice();
@@ -146,7 +146,7 @@ TEST (EditorTick, HarmonyCountsLiveVoices)
     EXPECT_TRUE (A::status (f.ed()).harmonyActive);
     EXPECT_EQ (A::status (f.ed()).voicesLive, 1);
     EXPECT_EQ (tuvo::ui::harmonyChip (A::status (f.ed()), true).value, "1 voice live");
-    EXPECT_EQ (A::card (f.ed(), 1).intervalNameLabel.getText(), "5th up");
+    EXPECT_EQ (A::cardIntervalName (A::card (f.ed(), 1)).getText(), "5th up");
 
     for (int v : { 0, 2 })
     {
@@ -240,13 +240,13 @@ TEST (EditorTick, CardsFollowControlChanges)
     f.tick();
 
     auto& card = A::card (f.ed(), 1);
-    EXPECT_EQ (card.intervalLabel.getText(), "+7");
-    EXPECT_EQ (card.flashTicks, 5);
-    EXPECT_TRUE (card.animating);
-    EXPECT_FALSE (card.live); // still muted by default
+    EXPECT_EQ (A::cardInterval (card).getText(), "+7");
+    EXPECT_EQ (card.getFlashTicks(), 5);
+    EXPECT_TRUE (card.isGliding());
+    EXPECT_FALSE (card.isLive()); // still muted by default
     f.harness.set (tuvo::params::mutes[1], 0.0f);
     f.tick();
-    EXPECT_TRUE (card.live);
+    EXPECT_TRUE (card.isLive());
 }
 
 TEST (EditorTick, UpdateButtonShowsWhenTheServiceHasANewerRelease)

@@ -7,7 +7,7 @@
 
 namespace
 {
-using A = tuvo::test::EditorAccess;
+using A = tuvo::test::EditorControls;
 using tuvo::test::EditorFixture;
 namespace colour = tuvo::theme::colour;
 

@@ -9,7 +9,7 @@ namespace
 {
 namespace colour = tuvo::theme::colour;
 using tuvo::test::EditorFixture;
-using A = tuvo::test::EditorAccess;
+using A = tuvo::test::EditorControls;
 
 struct Note
 {

@@ -7,7 +7,7 @@
 
 namespace
 {
-using A = tuvo::test::EditorAccess;
+using A = tuvo::test::EditorControls;
 using tuvo::test::EditorFixture;
 using tuvo::ui::Daw;
 
@@ -68,8 +68,8 @@ TEST (OnboardingPanel, TheDetectedHostOrTheStoredChoiceGivesTheSteps)
         EXPECT_EQ (A::hostBox (panel).getText(), tuvo::ui::hostName (c.shown)) << c.hint;
         EXPECT_EQ (itemsOf (A::hostBox (panel)),
                    juce::StringArray ("Ardour", "Reaper", "Bitwig Studio", "Carla", "Any LV2/VST3 host"));
-        EXPECT_FALSE (A::abletonButton (panel).isVisible());
-        EXPECT_FALSE (A::logicButton (panel).isVisible());
+        EXPECT_EQ (tuvo::test::find<juce::Component> (panel, "ableton"), nullptr) << "macOS only";
+        EXPECT_EQ (tuvo::test::find<juce::Component> (panel, "logic"), nullptr);
         EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (20, 148, 680, 240));
     }
 

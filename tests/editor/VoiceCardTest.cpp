@@ -1,6 +1,7 @@
 #include "editor/cards/VoiceCard.h"
 #include "editor/cards/LevelBar.h"
 #include "editor/theme/Theme.h"
+#include "tests/editor/EditorControls.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,17 @@ namespace
 {
 namespace colour = tuvo::theme::colour;
 using namespace tuvo::ui;
+using A = tuvo::test::EditorControls;
+
+/** A card alone, with its parts. */
+struct CardFixture
+{
+    VoiceCard card { 1 };
+    juce::Label& interval = A::cardInterval (card);
+    juce::Label& intervalName = A::cardIntervalName (card);
+    juce::Slider& knob = A::cardKnob (card);
+    LevelBar& meter = A::cardMeter (card);
+};
 
 TEST (VoiceCard, IntervalTextsAndNames)
 {
@@ -39,85 +51,88 @@ TEST (VoiceCard, IntervalTextsAndNames)
 
 TEST (VoiceCard, AnIntervalChangeFlashesAndGlides)
 {
-    VoiceUI card;
+    CardFixture f;
+    auto& [card, interval, intervalName, knob, meter] = f;
 
     // B goes from 0 to +7: flash for 6 ticks, glide by 45 % of what is left.
-    auto changes = updateVoiceCard (card, 7.0f, 0.0f, 0.0f, false);
+    auto changes = card.update ({ 7.0f, 0.0f, 0.0f }, false);
     EXPECT_TRUE (changes.card);
     EXPECT_TRUE (changes.liveChanged);
-    EXPECT_TRUE (card.live);
-    EXPECT_EQ (card.flashTicks, 5);
-    EXPECT_EQ (card.intervalLabel.getText(), "+7");
-    EXPECT_EQ (card.intervalNameLabel.getText(), "5th up");
-    EXPECT_EQ (card.intervalLabel.findColour (juce::Label::textColourId), colour::lime);
+    EXPECT_TRUE (card.isLive());
+    EXPECT_EQ (card.getFlashTicks(), 5);
+    EXPECT_EQ (interval.getText(), "+7");
+    EXPECT_EQ (intervalName.getText(), "5th up");
+    EXPECT_EQ (interval.findColour (juce::Label::textColourId), colour::lime);
 
     const float target = 31.0f / 48.0f;
     float expected = 0.5f + (target - 0.5f) * 0.45f;
-    EXPECT_FLOAT_EQ (card.displayPos, expected);
-    EXPECT_FLOAT_EQ ((float) card.knob.getProperties()["tuvoDisplayPos"], expected);
+    EXPECT_FLOAT_EQ (card.getDisplayPos(), expected);
+    EXPECT_FLOAT_EQ ((float) knob.getProperties()["tuvoDisplayPos"], expected);
 
     int ticks = 1;
-    while (card.animating)
+    while (card.isGliding())
     {
         expected += (target - expected) * 0.45f;
-        changes = updateVoiceCard (card, 7.0f, 0.0f, 0.0f, false);
+        changes = card.update ({ 7.0f, 0.0f, 0.0f }, false);
         EXPECT_TRUE (changes.knob);
         ++ticks;
-        if (card.animating)
+        if (card.isGliding())
         {
-            EXPECT_FLOAT_EQ (card.displayPos, expected);
+            EXPECT_FLOAT_EQ (card.getDisplayPos(), expected);
         }
         ASSERT_LT (ticks, 20);
     }
-    EXPECT_FLOAT_EQ (card.displayPos, target);
-    EXPECT_FALSE (card.knob.getProperties().contains ("tuvoDisplayPos"));
+    EXPECT_FLOAT_EQ (card.getDisplayPos(), target);
+    EXPECT_FALSE (knob.getProperties().contains ("tuvoDisplayPos"));
     EXPECT_EQ (ticks, 8); // 7/48 left, times 0.55 per tick, is below 0.002 after 8 ticks
 
     // The flash ends on the sixth tick after the change, asking for one card repaint.
-    EXPECT_EQ (card.flashTicks, 0);
+    EXPECT_EQ (card.getFlashTicks(), 0);
 
-    changes = updateVoiceCard (card, 7.0f, 0.0f, 0.0f, false);
+    changes = card.update ({ 7.0f, 0.0f, 0.0f }, false);
     EXPECT_FALSE (changes.card || changes.knob || changes.meter || changes.liveChanged);
 }
 
 TEST (VoiceCard, NoGlideWhileTheMouseHoldsTheKnob)
 {
-    VoiceUI card;
-    const auto changes = updateVoiceCard (card, -12.0f, 0.0f, 0.0f, true);
+    CardFixture f;
+    auto& [card, interval, intervalName, knob, meter] = f;
+    const auto changes = card.update ({ -12.0f, 0.0f, 0.0f }, true);
 
     EXPECT_TRUE (changes.card); // still flashes
-    EXPECT_EQ (card.flashTicks, 5);
-    EXPECT_FALSE (card.animating);
-    EXPECT_FLOAT_EQ (card.displayPos, 12.0f / 48.0f);
-    EXPECT_FALSE (card.knob.getProperties().contains ("tuvoDisplayPos"));
+    EXPECT_EQ (card.getFlashTicks(), 5);
+    EXPECT_FALSE (card.isGliding());
+    EXPECT_FLOAT_EQ (card.getDisplayPos(), 12.0f / 48.0f);
+    EXPECT_FALSE (knob.getProperties().contains ("tuvoDisplayPos"));
 
     // A glide under way stops as soon as the knob is grabbed.
-    updateVoiceCard (card, 5.0f, 0.0f, 0.0f, false);
-    EXPECT_TRUE (card.animating);
-    updateVoiceCard (card, 5.0f, 0.0f, 0.0f, true);
-    EXPECT_FALSE (card.animating);
-    EXPECT_FLOAT_EQ (card.displayPos, 29.0f / 48.0f);
+    card.update ({ 5.0f, 0.0f, 0.0f }, false);
+    EXPECT_TRUE (card.isGliding());
+    card.update ({ 5.0f, 0.0f, 0.0f }, true);
+    EXPECT_FALSE (card.isGliding());
+    EXPECT_FLOAT_EQ (card.getDisplayPos(), 29.0f / 48.0f);
 }
 
 TEST (VoiceCard, MutedVoice)
 {
-    VoiceUI card;
-    updateVoiceCard (card, 5.0f, 0.0f, 1.0f, false);
-    EXPECT_TRUE (card.live);
-    EXPECT_GT (card.meter.getLevel(), 0.9f);
+    CardFixture f;
+    auto& [card, interval, intervalName, knob, meter] = f;
+    card.update ({ 5.0f, 0.0f, 1.0f }, false);
+    EXPECT_TRUE (card.isLive());
+    EXPECT_GT (meter.getLevel(), 0.9f);
 
-    const auto changes = updateVoiceCard (card, 5.0f, 1.0f, 1.0f, false);
+    const auto changes = card.update ({ 5.0f, 1.0f, 1.0f }, false);
     EXPECT_TRUE (changes.liveChanged);
-    EXPECT_FALSE (card.live);
-    EXPECT_EQ (card.intervalNameLabel.getText(), "muted");
-    EXPECT_EQ (card.intervalNameLabel.findColour (juce::Label::textColourId), colour::amber);
-    EXPECT_EQ (card.intervalLabel.findColour (juce::Label::textColourId), colour::textDim);
-    EXPECT_EQ (card.intervalLabel.getText(), "+5");
-    EXPECT_LT (card.meter.getLevel(), 0.9f); // falling towards 0
+    EXPECT_FALSE (card.isLive());
+    EXPECT_EQ (intervalName.getText(), "muted");
+    EXPECT_EQ (intervalName.findColour (juce::Label::textColourId), colour::amber);
+    EXPECT_EQ (interval.findColour (juce::Label::textColourId), colour::textDim);
+    EXPECT_EQ (interval.getText(), "+5");
+    EXPECT_LT (meter.getLevel(), 0.9f); // falling towards 0
 
-    updateVoiceCard (card, 0.0f, 0.0f, 0.0f, false);
-    EXPECT_EQ (card.intervalLabel.getText(), "0");
-    EXPECT_EQ (card.intervalLabel.findColour (juce::Label::textColourId), colour::text);
+    card.update ({ 0.0f, 0.0f, 0.0f }, false);
+    EXPECT_EQ (interval.getText(), "0");
+    EXPECT_EQ (interval.findColour (juce::Label::textColourId), colour::text);
 }
 
 TEST (LevelBar, Ballistics)

@@ -11,7 +11,7 @@
 namespace
 {
 using tuvo::test::EditorFixture;
-using A = tuvo::test::EditorAccess;
+using A = tuvo::test::EditorControls;
 
 /** A left click at a point of the window, as the X server delivers it: press and release
     come back on JUCE's own connection. The round trip after them (XSync) reads them into
@@ -52,7 +52,7 @@ TEST (WindowEvents, AClickThatXlibHasAlreadyQueuedIsHandledAtTheNextTick)
     editor.setVisible (true);
     tuvo::test::pumpMessages();
 
-    clickArrivesDuringARoundTrip (editor, A::mapsButton (editor).getBounds().getCentre());
+    clickArrivesDuringARoundTrip (editor, tuvo::test::inWindow (editor, A::mapsButton (editor)).getCentre());
 
     // The event loop alone leaves the click waiting (the fault this guards against).
     tuvo::test::pumpMessages();

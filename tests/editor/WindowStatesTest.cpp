@@ -10,7 +10,7 @@ namespace
 {
 using tuvo::test::EditorFixture;
 using tuvo::test::EditorOptions;
-using A = tuvo::test::EditorAccess;
+using A = tuvo::test::EditorControls;
 
 /** A mapping list of n notes from 60 up, voice A a third up. */
 std::string notes (int count)

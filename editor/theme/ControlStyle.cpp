@@ -1,0 +1,42 @@
+#include "ControlStyle.h"
+
+namespace tuvo::ui
+{
+void styleLabel (juce::Label& label, const juce::String& componentId, const juce::String& text, juce::Font font,
+                 juce::Colour textColour, juce::Justification justification)
+{
+    label.setComponentID (componentId);
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (font);
+    label.setColour (juce::Label::textColourId, textColour);
+    label.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    label.setJustificationType (justification);
+}
+
+void styleButton (juce::TextButton& button, const juce::String& componentId, ButtonStyle style, const juce::String& tooltip,
+                  std::function<void()> onClick)
+{
+    button.setComponentID (componentId);
+    TuvoLookAndFeel::setStyle (button, style);
+    button.setTooltip (tooltip);
+    button.onClick = std::move (onClick);
+}
+
+void setButtonText (juce::Button& button, const juce::String& text)
+{
+    if (button.getButtonText() != text)
+        button.setButtonText (text);
+}
+
+void setButtonColours (juce::Button& button, juce::Colour fill, juce::Colour text)
+{
+    button.setColour (juce::TextButton::buttonColourId, fill);
+    button.setColour (juce::TextButton::textColourOffId, text);
+}
+
+void removeButtonColours (juce::Button& button)
+{
+    button.removeColour (juce::TextButton::buttonColourId);
+    button.removeColour (juce::TextButton::textColourOffId);
+}
+} // namespace tuvo::ui
