@@ -1,8 +1,8 @@
 #include "Header.h"
 
 #include "editor/Layout.h"
-#include "editor/theme/ControlStyle.h"
 #include "editor/status/StatusText.h"
+#include "editor/theme/ControlStyle.h"
 #include "editor/theme/Theme.h"
 
 #include "BinaryData.h"

@@ -24,12 +24,12 @@ struct VoiceReading
     window updates itself from it. */
 struct StatusReading
 {
-    StatusSnapshot snapshot;  // the chips, the status line and the setup guide's live check
-    bool running = false;     // the engine runs (levels mean something)
-    bool bypassed = false;    // every voice silent: the harmony is bypassed
-    bool midiPulse = false;   // a MIDI message arrived on this tick
-    bool learnArmed = false;  // MIDI learn waits for a trigger
-    bool mappingLearned = false; // a chord was learned since the last reading
+    StatusSnapshot snapshot;                     // the chips, the status line and the setup guide's live check
+    bool running = false;                        // the engine runs (levels mean something)
+    bool bypassed = false;                       // every voice silent: the harmony is bypassed
+    bool midiPulse = false;                      // a MIDI message arrived on this tick
+    bool learnArmed = false;                     // MIDI learn waits for a trigger
+    bool mappingLearned = false;                 // a chord was learned since the last reading
     float inputLevel = 0.0f, outputLevel = 0.0f; // 0 while not running
     std::array<VoiceReading, params::numVoices> voices {};
 };

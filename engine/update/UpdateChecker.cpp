@@ -23,6 +23,7 @@ UpdateChecker::UpdateChecker (UpdateEndpoints endpointsToUse)
     : juce::Thread ("Tuvo UpdateChecker"),
       endpoints (std::move (endpointsToUse))
 {
+    checkEnded.signal();
 }
 
 UpdateChecker::~UpdateChecker()
@@ -54,7 +55,16 @@ void UpdateChecker::triggerCheck()
     }
 
     if (! isThreadRunning())
+    {
+        checkEnded.reset();
         startThread (juce::Thread::Priority::low);
+    }
+}
+
+bool UpdateChecker::waitForCheck (int timeoutMs) const
+{
+    // The check signals as its last step; the thread is gone a moment later.
+    return checkEnded.wait (timeoutMs) && waitForThreadToExit (timeoutMs);
 }
 
 juce::String UpdateChecker::getDownloadUrl() const
@@ -71,6 +81,8 @@ void UpdateChecker::run()
 
     if (! threadShouldExit() && answer.completed && answer.status == 200 && ! answer.body.empty())
         finishCheck (answer.body);
+
+    checkEnded.signal();
 }
 
 void UpdateChecker::finishCheck (const std::string& body)

@@ -48,6 +48,10 @@ public:
     /** True while a check is running. */
     bool isChecking() const { return isThreadRunning(); }
 
+    /** Waits until the running check has ended (at once when none runs); false if it
+        has not after `timeoutMs`. For tests and tools; any thread but the check's. */
+    bool waitForCheck (int timeoutMs) const;
+
     /** The maker's addresses this checker uses (the setup guides live on the same site). */
     const UpdateEndpoints& getEndpoints() const noexcept { return endpoints; }
 
@@ -63,6 +67,7 @@ private:
     juce::int64 lastCheckMs = 0;
 
     std::atomic<bool> cancelled { false };
+    juce::WaitableEvent checkEnded { true }; // set while no check runs
 
     static inline std::atomic<Fetch> installedFetch { nullptr };
 

@@ -322,8 +322,7 @@ TEST (EditorFrame, SetupGuidesOpenTheChapterOfTheHostOrSayWhereTheyAre)
     EXPECT_EQ (A::noticeTicks (f.ed()), 149);
 
     auto& checker = f.processor().getUpdateChecker();
-    for (int i = 0; i < 1500 && (checker.isChecking() || ! checker.isUpdateAvailable()); ++i)
-        juce::Thread::sleep (10);
+    ASSERT_TRUE (checker.waitForCheck (15000));
     ASSERT_TRUE (checker.isUpdateAvailable());
     A::updateButton (f.ed()).onClick();
     f.tick();

@@ -259,8 +259,7 @@ TEST (EditorTick, UpdateButtonShowsWhenTheServiceHasANewerRelease)
 
         // The editor asked for one check when it opened.
         auto& checker = f.processor().getUpdateChecker();
-        for (int i = 0; i < 1500 && (checker.isChecking() || f.updateService.requestCount() == 0); ++i)
-            juce::Thread::sleep (10);
+        ASSERT_TRUE (checker.waitForCheck (15000));
         EXPECT_EQ (f.updateService.requestCount(), 1);
 
         f.tick();
@@ -274,8 +273,7 @@ TEST (EditorTick, OneUpdateCheckADayForTheUserWhateverInstanceAsks)
     options.latestVersion = "1.6.0";
     EditorFixture f (options);
     auto& checker = f.processor().getUpdateChecker();
-    for (int i = 0; i < 1500 && (checker.isChecking() || f.updateService.requestCount() == 0); ++i)
-        juce::Thread::sleep (10);
+    ASSERT_TRUE (checker.waitForCheck (15000));
     ASSERT_EQ (f.updateService.requestCount(), 1);
 
     // Another instance (a second plug-in, the app started again) opens its window: the
@@ -294,8 +292,7 @@ TEST (EditorTick, OneUpdateCheckADayForTheUserWhateverInstanceAsks)
                                        juce::String (juce::Time::currentTimeMillis() + 3600000));
     ChordwellPluginAudioProcessorEditor third (other.processor, hosted);
     auto& thirdChecker = other.processor.getUpdateChecker();
-    for (int i = 0; i < 1500 && (thirdChecker.isChecking() || f.updateService.requestCount() < 2); ++i)
-        juce::Thread::sleep (10);
+    ASSERT_TRUE (thirdChecker.waitForCheck (15000));
     EXPECT_EQ (f.updateService.requestCount(), 2);
 }
 

@@ -85,8 +85,7 @@ const std::vector<Scene>& scenes()
         { "update-available", true, [] (EditorFixture& f) {
              // The local update service answers a newer version (see optionsOf).
              auto& checker = f.processor().getUpdateChecker();
-             for (int i = 0; i < 1500 && ! checker.isUpdateAvailable(); ++i)
-                 juce::Thread::sleep (10);
+             ASSERT_TRUE (checker.waitForCheck (15000));
              ASSERT_TRUE (checker.isUpdateAvailable());
          } },
         { "mappings-empty", true, openMaps },

@@ -25,14 +25,7 @@ UpdateEndpoints endpointsFor (const test::LocalHttpServer& server)
 /** Waits (up to 15 s) for the check the checker is running to end. */
 bool waitForCheck (const UpdateChecker& checker)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (15);
-    while (checker.isChecking())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
+    return checker.waitForCheck (15000);
 }
 
 struct Outcome
