@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  juce-modules-source libjack-jackd2-dev
+  juce-modules-source libjack-jackd2-dev libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   jackd2 lilv-utils jalv xvfb xdotool x11-utils imagemagick python3 python3-xlib python3-jack-client python3-numpy
   dpkg-dev lintian desktop-file-utils openssl iproute2
@@ -23,7 +23,9 @@ case "${1:-}" in
 esac
 
 # One query for all of them: a call when everything is there costs a few milliseconds.
-installed=" $(dpkg-query -W -f='${Package}:${Status}\n' "${packages[@]}" 2>/dev/null \
+# (dpkg-query fails when it has never heard of a package, as on a fresh machine: what
+# it did list still counts.)
+installed=" $({ dpkg-query -W -f='${Package}:${Status}\n' "${packages[@]}" 2>/dev/null || true; } \
               | sed -n 's/^\([^:]*\):install ok installed$/\1/p' | tr '\n' ' ')"
 missing=()
 for p in "${packages[@]}"; do
