@@ -1,9 +1,9 @@
 #include "OfflineRenderer.h"
 
+#include "AudioFileReader.h"
+#include "AudioFileWriter.h"
 #include "MidiFileReader.h"
 #include "OutputTarget.h"
-#include "WavReader.h"
-#include "WavWriter.h"
 #include "engine/PluginProcessor.h"
 #include "engine/platform/RegularFile.h"
 
@@ -114,7 +114,7 @@ struct ClipCounter
 class Render final
 {
 public:
-    Render (const RenderOptions& optionsToUse, WavReader& readerToUse, std::string mappingTextToLoad)
+    Render (const RenderOptions& optionsToUse, AudioFileReader& readerToUse, std::string mappingTextToLoad)
         : options (optionsToUse),
           reader (readerToUse),
           mappingText (std::move (mappingTextToLoad)),
@@ -124,13 +124,13 @@ public:
 
     juce::String run()
     {
-        const auto& format = reader.getFormat();
-        const double sampleRate = format.sampleRate;
+        const double sampleRate = reader.getSampleRate();
+        const int numChannels = reader.getNumChannels();
         const auto length = (juce::int64) reader.getNumFrames();
 
-        if (options.channel >= format.numChannels)
-            return "input " + quoted (options.input) + " has " + juce::String (format.numChannels) + " channel"
-                + (format.numChannels == 1 ? "" : "s") + "; --channel " + juce::String (options.channel + 1) + " does not exist";
+        if (options.channel >= numChannels)
+            return "input " + quoted (options.input) + " has " + juce::String (numChannels) + " channel"
+                + (numChannels == 1 ? "" : "s") + "; --channel " + juce::String (options.channel + 1) + " does not exist";
 
         processor.setPlayConfigDetails (1, 1, sampleRate, options.blockSize);
         configure();
@@ -153,7 +153,8 @@ public:
         if (target.getResolvedFile() != juce::File() && sameFile (options.input, target.getResolvedFile()))
             return "the output must not be the input file " + quoted (options.input);
 
-        WavWriter writer (target, sampleRate, options.format, (std::uint64_t) length);
+        const auto writerMade = makeAudioFileWriter (target, options.fileType, sampleRate, options.format, (std::uint64_t) length);
+        auto& writer = *writerMade;
         if (auto error = writer.begin(); error.isNotEmpty())
             return error;
 
@@ -235,7 +236,7 @@ private:
     }
 
     const RenderOptions& options;
-    WavReader& reader;
+    AudioFileReader& reader;
     const std::string mappingText;
     ChordwellPluginAudioProcessor processor;
     std::vector<TimedMessage> events;
@@ -251,7 +252,8 @@ RenderResult renderFile (const RenderOptions& options)
     RenderResult result;
     const auto& in = options.input;
 
-    WavReader reader (in);
+    const auto readerMade = openAudioFile (in);
+    auto& reader = *readerMade;
     if (reader.getError().isNotEmpty())
         return { "input " + quoted (in) + " " + reader.getError(), {} };
 

@@ -2,6 +2,7 @@
 
 #include "engine/Utf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -186,9 +187,20 @@ juce::String OutputTarget::write (const void* data, std::size_t numBytes)
 
         bytes += written;
         numBytes -= (std::size_t) written;
+        position += (std::uint64_t) written;
+        end = std::max (end, position);
     }
 
     return {};
+}
+
+bool OutputTarget::seek (std::uint64_t offset)
+{
+    if (inPlace || descriptor < 0 || ::lseek (descriptor, (off_t) offset, SEEK_SET) < 0)
+        return false;
+
+    position = offset;
+    return true;
 }
 
 juce::String OutputTarget::commit()

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace tuvo::render
 {
@@ -35,8 +36,16 @@ public:
         input (empty for standard output). Valid after open(). */
     const juce::File& getResolvedFile() const noexcept { return resolved; }
 
-    /** Appends bytes; returns a one-line error, or empty. */
+    /** Writes bytes where the output stands; returns a one-line error, or empty. */
     juce::String write (const void* data, std::size_t numBytes);
+
+    /** Moves where the next bytes go, for a writer that finishes its header last (FLAC);
+        returns false where the output cannot go back (a pipe, a terminal). */
+    bool seek (std::uint64_t offset);
+    /** Where the next bytes go; the bytes written so far on an output that cannot seek. */
+    std::uint64_t tell() const noexcept { return position; }
+    /** The furthest any write reached. */
+    std::uint64_t length() const noexcept { return end; }
 
     /** Puts the written file in place (regular files); returns a one-line error, or
         empty. Without it, the destructor removes the temporary file. */
@@ -48,6 +57,7 @@ private:
     const juce::String argument;
     juce::File resolved;
     int descriptor = -1;
+    std::uint64_t position = 0, end = 0;
     bool inPlace = false;
     bool targetExisted = false;
     unsigned int targetMode = 0;

@@ -90,6 +90,8 @@ juce::String usageText()
            "of its channels is taken), up to four pitch-shifted voices are added, and the result is\n"
            "written to OUT.wav: mono, at the input's rate and length. OUT.wav may be \"-\" for\n"
            "standard output; a device or a named pipe is written in place.\n"
+           "The input may also be FLAC, AIFF, Ogg (Vorbis or Opus), MP3 or another format libsndfile\n"
+           "reads; the output is FLAC when its name ends in .flac or --type flac is given.\n"
            "\n"
            "Voices and mix:\n"
            "  --voices LIST     intervals in semitones (-24..24) for voices A, B, C, D in order, such\n"
@@ -112,7 +114,8 @@ juce::String usageText()
            "\n"
            "Input and output:\n"
            "  --channel N       use channel N of IN.wav (1 is the first) instead of the mix of all\n"
-           "  --bits 16|24|32f  output sample format (default 24)\n"
+           "  --bits 16|24|32f  output sample format (default 24; FLAC holds 16 or 24)\n"
+           "  --type wav|flac   output file type (default: flac for a name ending in .flac, else wav)\n"
            "  --block N         the largest block the harmonizer is given, 1..8192 (default 128);\n"
            "                    MIDI events land at their own samples whatever it is\n"
            "  --raw-latency     keep the harmonizer's 20 ms latency. By default the output is aligned\n"
@@ -140,6 +143,7 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
 {
     ParsedCommandLine result;
     RenderOptions options;
+    std::optional<FileType> fileType; // else from the output's extension
     juce::StringArray positional;
 
     for (int i = 0; i < arguments.size(); ++i)
@@ -172,7 +176,7 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
         }
 
         static const juce::StringArray withValue { "--voices", "--mix", "--hear-me", "--input-gain", "--output-gain",
-                                                   "--midi", "--mappings", "--block", "--bits", "--channel" };
+                                                   "--midi", "--mappings", "--block", "--bits", "--channel", "--type" };
         if (! withValue.contains (argument))
         {
             result.error = "unknown option " + argument + " (see --help)";
@@ -219,6 +223,13 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             else
                 options.blockSize = *block;
         }
+        else if (argument == "--type")
+        {
+            if (value == "wav" || value == "flac")
+                fileType = value == "wav" ? FileType::wav : FileType::flac;
+            else
+                error = rangeError (argument, value, "wav or flac");
+        }
         else if (argument == "--bits")
         {
             if (value == "16")
@@ -259,6 +270,14 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
 
     options.input = fileFromArgument (positional[0]);
     options.output = positional[1];
+    options.fileType = fileType.value_or (options.output.endsWithIgnoreCase (".flac") ? FileType::flac : FileType::wav);
+
+    if (options.fileType == FileType::flac && options.format == SampleFormat::float32)
+    {
+        result.error = "a FLAC file holds 16- or 24-bit samples: choose --bits 16 or 24";
+        return result;
+    }
+
     result.options = options;
     return result;
 }

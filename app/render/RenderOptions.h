@@ -15,6 +15,13 @@ enum class SampleFormat
     float32
 };
 
+/** The output file's type. */
+enum class FileType
+{
+    wav,
+    flac
+};
+
 /** What one run of chordwell-render does. */
 struct RenderOptions
 {
@@ -31,6 +38,7 @@ struct RenderOptions
     int blockSize = 128;
     bool rawLatency = false;
     SampleFormat format = SampleFormat::int24;
+    FileType fileType = FileType::wav; // --type, else from the output's extension
 };
 
 /** The result of reading the command line: options, a request for help, or a one-line

@@ -182,7 +182,7 @@ bool WavReader::readFormatChunk (std::uint64_t position, std::uint32_t size)
     }
 
     if (error.isEmpty() && (rate < lowestRate || rate > highestRate))
-        error = "has a sample rate of " + juce::String (rate) + " Hz; rates from 8000 to 768000 Hz are supported";
+        error = unsupportedRateError (rate);
 
     if (error.isNotEmpty())
         return false;

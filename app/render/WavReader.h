@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AudioFileReader.h"
+
 #include "engine/platform/RegularFile.h"
 
 #include <juce_core/juce_core.h>
@@ -25,29 +27,18 @@ struct WavFormat
     bits in containers of 1 to 4 bytes (WAVE_FORMAT_EXTENSIBLE included) and 32- and
     64-bit float are read; anything else is refused with a message that names it.
 */
-class WavReader final
+class WavReader final : public AudioFileReader
 {
 public:
-    /** Lowest and highest sample rates accepted: what audio devices run. */
-    static constexpr double lowestRate = 8000.0;
-    static constexpr double highestRate = 768000.0;
-
     /** Opens the file and reads its header. Only regular files are read. */
     explicit WavReader (const juce::File& file);
 
-    /** Why the file cannot be read (a phrase to follow the file's name, such as "is not a
-        WAV file"), or empty when it can. */
-    const juce::String& getError() const noexcept { return error; }
-
+    const juce::String& getError() const noexcept override { return error; }
     const WavFormat& getFormat() const noexcept { return format; }
-
-    /** The number of whole frames the file holds. */
-    std::uint64_t getNumFrames() const noexcept { return numFrames; }
-
-    /** Reads the next frames as floats (full scale 1.0): one channel (0-based), or the mean
-        of all channels when `channel` is negative. Returns the frames read: fewer than
-        asked only at the end of the data, or -1 on a read error. */
-    int readMono (float* destination, int maxFrames, int channel);
+    int getNumChannels() const noexcept override { return format.numChannels; }
+    double getSampleRate() const noexcept override { return format.sampleRate; }
+    std::uint64_t getNumFrames() const noexcept override { return numFrames; }
+    int readMono (float* destination, int maxFrames, int channel) override;
 
 private:
     bool readHeader();

@@ -1,5 +1,7 @@
 #include "WavWriter.h"
 
+#include "IntegerSamples.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -33,13 +35,6 @@ void put32 (std::vector<unsigned char>& out, std::uint32_t v)
 
 void putId (std::vector<unsigned char>& out, const char* id) { out.insert (out.end(), id, id + 4); }
 
-/** A sample scaled to a full scale of `full`, rounded to the nearest integer (halves to
-    even) and held at full scale. */
-std::int32_t toInteger (float sample, double full)
-{
-    const double scaled = std::rint (std::clamp ((double) sample, -2.0, 2.0) * full);
-    return (std::int32_t) std::clamp (scaled, -(full - 1.0), full - 1.0);
-}
 } // namespace
 
 WavWriter::WavWriter (OutputTarget& targetToWrite, double rate, SampleFormat sampleFormat, std::uint64_t frames)

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "OutputTarget.h"
-#include "RenderOptions.h"
+#include "AudioFileWriter.h"
 
 #include <cstdint>
 #include <vector>
@@ -12,24 +11,24 @@ namespace tuvo::render
     the header is complete when it is written and nothing is ever rewritten: the output
     may be a pipe. 16- and 24-bit PCM (rounded, held within full scale) or 32-bit float.
 */
-class WavWriter final
+class WavWriter final : public AudioFileWriter
 {
 public:
     WavWriter (OutputTarget& target, double sampleRate, SampleFormat format, std::uint64_t numFrames);
 
     /** Writes the header; returns a one-line error, or empty. A length beyond what a WAV
         file can hold (4 GiB of data) is refused. */
-    juce::String begin();
+    juce::String begin() override;
 
     /** Appends samples; returns a one-line error, or empty. */
-    juce::String write (const float* samples, int numSamples);
+    juce::String write (const float* samples, int numSamples) override;
 
     /** Ends the data (with the pad byte an odd length needs); returns a one-line error,
         or empty. */
-    juce::String finish();
+    juce::String finish() override;
 
     /** True for the formats that cannot hold samples beyond full scale. */
-    bool isInteger() const noexcept { return format != SampleFormat::float32; }
+    bool isInteger() const noexcept override { return format != SampleFormat::float32; }
 
 private:
     OutputTarget& target;
