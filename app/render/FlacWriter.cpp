@@ -18,7 +18,8 @@ struct FlacOutputIo
     static sf_count_t seek (sf_count_t offset, int whence, void* data)
     {
         auto& target = writer (data).target;
-        const auto base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? (sf_count_t) target.tell() : (sf_count_t) target.length();
+        const auto base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? (sf_count_t) target.tell()
+                                                                      : (sf_count_t) target.length();
 
         // Asked where it stands, a pipe can answer too.
         if (whence == SEEK_CUR && offset == 0)

@@ -33,7 +33,8 @@ struct SoundFileInputIo
     {
         auto& r = reader (data);
         const auto size = (sf_count_t) r.input.size();
-        const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? (sf_count_t) r.position : size;
+        const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? (sf_count_t) r.position
+                                                                            : size;
         const sf_count_t target = base + offset;
 
         if (target < 0 || ! r.input.seek ((std::uint64_t) target))

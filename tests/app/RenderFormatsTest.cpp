@@ -196,8 +196,7 @@ TEST (RenderFormats, FilesNoReaderKnowsAndFlacWithoutIntegersAreRefused)
         juce::StringArray arguments;
         const char* message;
     } cases[] = {
-        { "text", { path (ws.writeBytes ("notes.txt", "Some notes about the take, not audio.")), path (ws.file ("o.wav")) },
-          "is not a WAV file, nor FLAC, AIFF, Ogg or MP3" },
+        { "text", { path (ws.writeBytes ("notes.txt", "Some notes about the take, not audio.")), path (ws.file ("o.wav")) }, "is not a WAV file, nor FLAC, AIFF, Ogg or MP3" },
         { "a cut FLAC", { path (ws.writeBytes ("cut.flac", std::string ("fLaC\0\0\0\42", 8))), path (ws.file ("o.wav")) }, "is not a WAV file" },
         { "32-bit float FLAC", { path (input), path (ws.file ("o.flac")), "--bits", "32f" }, "a FLAC file holds 16- or 24-bit samples" },
         { "an unknown type", { path (input), path (ws.file ("o.wav")), "--type", "ogg" }, "--type must be wav or flac" },
@@ -211,6 +210,35 @@ TEST (RenderFormats, FilesNoReaderKnowsAndFlacWithoutIntegersAreRefused)
         EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 1) << c.label << ": one line";
         EXPECT_FALSE (ws.file ("o.wav").exists() || ws.file ("o.flac").exists()) << c.label;
     }
+}
+
+TEST (RenderFormats, MemoryStaysFlatOnALongFlac)
+{
+    Workspace ws;
+    const auto flacOf = [&ws] (const juce::String& name, double seconds) {
+        const auto file = ws.file (name);
+        SF_INFO info {};
+        info.samplerate = rate;
+        info.channels = 2;
+        info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+        SNDFILE* sound = sf_open (path (file).toRawUTF8(), SFM_WRITE, &info);
+        std::vector<float> block (2 * 4800, 0.0f);
+        for (int i = 0; i < (int) (seconds * rate / 4800.0); ++i)
+            sf_writef_float (sound, block.data(), 4800);
+        sf_close (sound);
+        return file;
+    };
+    const auto run = [&] (const juce::File& input) {
+        const auto result = runRender ({ path (input), "/dev/null", "--voices", "7" });
+        EXPECT_EQ (result.exitCode, 0) << result.err;
+        return result.peakMemoryKiB;
+    };
+
+    const auto oneSecond = run (flacOf ("short.flac", 1.0));
+    const auto fiveMinutes = run (flacOf ("long.flac", 300.0));
+
+    // Held whole, five minutes of samples in and out would take over 100 MB.
+    EXPECT_LT (fiveMinutes - oneSecond, 16 * 1024) << "KiB: " << oneSecond << " and " << fiveMinutes;
 }
 } // namespace
 } // namespace tuvo
