@@ -189,9 +189,15 @@ void ChordwellPluginAudioProcessorEditor::paint (juce::Graphics& g)
 void ChordwellPluginAudioProcessorEditor::tick()
 {
     const auto reading = reader.read (deviceState());
-    status = reading.snapshot;
 
-    showChips (reading.midiPulse);
+    // The chips' texts are made only when what they show changed.
+    if (reading.snapshot != status || reading.midiPulse != shownMidiPulse)
+    {
+        status = reading.snapshot;
+        shownMidiPulse = reading.midiPulse;
+        showChips (shownMidiPulse);
+    }
+
     for (size_t v = 0; v < cards.size(); ++v)
         cards[v]->update (reading.voices[v]);
     statusBar.update (reading, typingEnabled, typingOctave, tapgridControllerOverridden());

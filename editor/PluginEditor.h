@@ -127,6 +127,7 @@ private:
     juce::TooltipWindow tooltipWindow { this, 600 };
     tuvo::ui::StatusReader reader;
     tuvo::ui::StatusSnapshot status;
+    bool shownMidiPulse = false;
 
     tuvo::ui::Header header;
     std::array<tuvo::ui::StatusChip, 3> chips; // MIDI, Audio, Harmony

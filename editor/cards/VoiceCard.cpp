@@ -28,9 +28,6 @@ VoiceCard::VoiceCard (int cardIndex)
       meter (colour::lime, colour::text)
 {
     setComponentID ("card-" + letterOf (index));
-    // Drawn inside its bounds (even flashing), and unclipped so that its antialiased edge
-    // comes out as in the window's own paint.
-    setPaintingIsUnclipped (true);
 
     styleLabel (nameLabel, "name", "VOICE " + letterOf (index), font::outfit (font::semiBold, 10.0f, 0.8f), colour::textMuted,
                 juce::Justification::centred);

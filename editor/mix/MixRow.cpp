@@ -91,7 +91,11 @@ void MixRow::update (float inputLevel, float outputLevel)
 
 void MixRow::syncHearMe()
 {
-    dryWetLabel.setText (hearMeButton.getToggleState() ? "HARMONY LEVEL" : "DRY / WET", juce::dontSendNotification);
+    if (const bool on = hearMeButton.getToggleState(); on != shownHearMe)
+    {
+        shownHearMe = on;
+        dryWetLabel.setText (on ? "HARMONY LEVEL" : "DRY / WET", juce::dontSendNotification);
+    }
 }
 
 void MixRow::resized()

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <optional>
 
 namespace tuvo::ui
 {
@@ -38,6 +39,7 @@ private:
     juce::Slider inputGainSlider, outputGainSlider, dryWetSlider;
     juce::Label inputGainLabel, outputGainLabel, dryWetLabel;
     juce::TextButton hearMeButton { "Hear me" };
+    std::optional<bool> shownHearMe; // what the label says
 
     // After their controls, so that they go first.
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> inputGainAttachment, outputGainAttachment,

@@ -21,9 +21,6 @@ constexpr int blinkHalf = 12; // ticks lit, then as many dark
 StatusBar::StatusBar()
 {
     setComponentID ("statusBar");
-    // Drawn inside its bounds, and unclipped so that its antialiased edge comes out as in
-    // the window's own paint.
-    setPaintingIsUnclipped (true);
 
     styleButton (keysButton, "keys", ButtonStyle::standard,
                  "Play notes from your computer keyboard: A W S E D F T G Y H U J K = C to C, Z / X = octave. "

@@ -12,9 +12,6 @@ namespace part = layout::chipPart;
 StatusChip::StatusChip()
 {
     setInterceptsMouseClicks (false, false);
-    // Drawn inside its bounds, and unclipped so that its antialiased edge comes out as in
-    // the window's own paint.
-    setPaintingIsUnclipped (true);
 }
 
 void StatusChip::show (const ChipView& view)

@@ -29,5 +29,14 @@ struct StatusSnapshot
     bool harmonyActive = false;     // not bypassed and a voice is live
     int voicesLive = 0;             // 0..4
     DeviceState device = DeviceState::hosted;
+
+    bool operator== (const StatusSnapshot& other) const
+    {
+        return midiSeenEarlier == other.midiSeenEarlier && midiActive == other.midiActive && lastMidiText == other.lastMidiText
+            && sampleRate == other.sampleRate && blockSize == other.blockSize && latencyMs == other.latencyMs
+            && audioInput == other.audioInput && harmonyActive == other.harmonyActive && voicesLive == other.voicesLive
+            && device == other.device;
+    }
+    bool operator!= (const StatusSnapshot& other) const { return ! operator== (other); }
 };
 } // namespace tuvo::ui
