@@ -6,6 +6,7 @@
 #include "LatencyMeasurement.h"
 #include "engine/PluginProcessor.h"
 #include "engine/SpliceSearch.h"
+#include "engine/pitch/PitchTracker.h"
 
 #include <benchmark/benchmark.h>
 #include <rubberband/RubberBandStretcher.h>
@@ -287,6 +288,29 @@ void spliceSearch (benchmark::State& state, int (*choose) (const tuvo::splice::F
         benchmark::DoNotOptimize (choose (frame));
 }
 
+/** The pitch tracker on a sung vowel at 48 kHz, one 128-sample block per iteration. */
+void pitchTracker (benchmark::State& state)
+{
+    std::vector<float> voice (48000);
+    double phase = 0.0;
+    for (size_t i = 0; i < voice.size(); ++i)
+    {
+        phase += 220.0 * (1.0 + 0.01 * std::sin (6.2831853 * 5.5 * (double) i / 48000.0)) / 48000.0;
+        phase -= std::floor (phase);
+        voice[i] = (float) (0.3 * std::sin (6.2831853 * phase) + 0.2 * std::sin (2 * 6.2831853 * phase) + 0.1 * std::sin (3 * 6.2831853 * phase));
+    }
+
+    tuvo::PitchTracker tracker;
+    tracker.prepare (48000.0);
+    size_t at = 0;
+    for (auto _ : state)
+    {
+        tracker.process (voice.data() + at, 128);
+        at = (at + 128) % (voice.size() - 128);
+        benchmark::DoNotOptimize (tracker.getEstimate());
+    }
+}
+
 /** The text of a mapping list of `count` mappings. */
 std::string mappingText (int count)
 {
@@ -440,6 +464,12 @@ void printTable (const CollectingReporter& reporter, const MeasuredLatencies& la
               << value ("splice_search_portable", "us_per_iteration") << " us, every candidate exactly "
               << value ("splice_search_exhaustive", "us_per_iteration") << " us\n";
 
+    const double tracker = value ("pitch_tracker/block_of_128", "us_per_iteration");
+    const double chordBlock = blockSeconds * 1e6 / ours;
+    std::cout << "Pitch tracker (YIN at 12 kHz, a hop per block): " << std::setprecision (2) << tracker
+              << " us per 128-sample block, " << tracker / chordBlock << " of the four-voice chord's " << chordBlock
+              << " us (goal under 0.25)\n";
+
     std::cout << "\nMapping lists (ms; linear in the number of mappings):\n"
               << std::setprecision (1);
     for (const int count : { 50000, 200000 })
@@ -468,6 +498,7 @@ int main (int argc, char** argv)
     benchmark::RegisterBenchmark ("chordwell/all_plus_24", chordwell, std::vector<int> { 24, 24, 24, 24 });
     benchmark::RegisterBenchmark ("chordwell/all_minus_24", chordwell, std::vector<int> { -24, -24, -24, -24 });
     benchmark::RegisterBenchmark ("chordwell/worst_block_all_plus_24", worstBlock)->Iterations (1)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("pitch_tracker/block_of_128", pitchTracker)->Unit (benchmark::kMicrosecond);
     benchmark::RegisterBenchmark ("splice_search", spliceSearch, &tuvo::splice::chooseDelay)->Unit (benchmark::kMicrosecond);
     benchmark::RegisterBenchmark ("splice_search_portable", spliceSearch, &tuvo::splice::chooseDelayPortable)->Unit (benchmark::kMicrosecond);
     benchmark::RegisterBenchmark ("splice_search_exhaustive", spliceSearch, &tuvo::splice::chooseDelayExhaustively)->Unit (benchmark::kMicrosecond);

@@ -1,0 +1,74 @@
+#include "HarmonyScale.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace tuvo::scale
+{
+Notes notesOf (Kind kind) noexcept
+{
+    switch (kind)
+    {
+        case Kind::major: return { { 0, 2, 4, 5, 7, 9, 11 }, 7 };
+        case Kind::naturalMinor: return { { 0, 2, 3, 5, 7, 8, 10 }, 7 };
+        case Kind::harmonicMinor: return { { 0, 2, 3, 5, 7, 8, 11 }, 7 };
+        case Kind::dorian: return { { 0, 2, 3, 5, 7, 9, 10 }, 7 };
+        case Kind::mixolydian: return { { 0, 2, 4, 5, 7, 9, 10 }, 7 };
+        case Kind::majorPentatonic: return { { 0, 2, 4, 7, 9 }, 5 };
+        case Kind::minorPentatonic: return { { 0, 3, 5, 7, 10 }, 5 };
+    }
+    return { { 0, 2, 4, 5, 7, 9, 11 }, 7 };
+}
+
+int diatonicSteps (int semitones) noexcept
+{
+    // Steps for 0..11 semitones within an octave.
+    static constexpr int withinOctave[12] = { 0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6 };
+    const int size = std::abs (semitones);
+    const int steps = 7 * (size / 12) + withinOctave[size % 12];
+    return semitones < 0 ? -steps : steps;
+}
+
+int stepsInScale (int semitones, int size) noexcept
+{
+    const int steps = diatonicSteps (semitones);
+    if (size == 7)
+        return steps;
+    // The same share of an octave, to the nearest step (halves away from unison).
+    const int magnitude = (int) std::lround ((double) std::abs (steps) * size / 7.0);
+    return steps < 0 ? -magnitude : magnitude;
+}
+
+int shiftFor (int inputNote, int interval, int key, Kind kind) noexcept
+{
+    const auto notes = notesOf (kind);
+    const int keyClass = ((key % 12) + 12) % 12;
+
+    // The input's scale degree: its own, or the nearest scale note below it.
+    int degree = 0, octave = 0;
+    for (int down = 0; down < 12; ++down)
+    {
+        const int note = inputNote - down;
+        const int relative = note - keyClass;
+        const int pitchClass = ((relative % 12) + 12) % 12;
+        int found = -1;
+        for (int i = 0; i < notes.size; ++i)
+            if (notes.offsets[(size_t) i] == pitchClass)
+                found = i;
+        if (found >= 0)
+        {
+            degree = found;
+            octave = (relative - pitchClass) / 12;
+            break;
+        }
+    }
+
+    // That many steps along the scale, across octaves.
+    const int target = degree + stepsInScale (interval, notes.size);
+    const int targetOctave = octave + (target >= 0 ? target / notes.size : -((-target + notes.size - 1) / notes.size));
+    const int targetDegree = target - (targetOctave - octave) * notes.size;
+    const int targetNote = keyClass + 12 * targetOctave + notes.offsets[(size_t) targetDegree];
+
+    return targetNote - inputNote;
+}
+} // namespace tuvo::scale

@@ -1,0 +1,233 @@
+#include "PitchTracker.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tuvo
+{
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double targetAnalysisRate = 11025.0; // the lowest rate the input is decimated to
+constexpr double hopSeconds = 1.0 / 375.0;     // 2.67 ms: one 128-sample block at 48 kHz
+constexpr float threshold = 0.15f;             // YIN's absolute threshold on the normalised difference
+constexpr float voicedLimit = 0.25f;           // a deeper dip than this is a periodic sound
+constexpr float silentPower = 1.0e-6f;         // -60 dBFS mean square: too quiet to tell
+
+} // namespace
+
+void PitchTracker::prepare (double sampleRate, simd::InstructionSet set)
+{
+    kernels = &pitch::kernels::portable;
+#if defined(__x86_64__)
+    if (set == simd::InstructionSet::avx512)
+        kernels = &pitch::kernels::avx512;
+    else if (set == simd::InstructionSet::avx2)
+        kernels = &pitch::kernels::avx2;
+#endif
+
+    decimation = std::max (1, (int) std::floor (sampleRate / targetAnalysisRate));
+    analysisRate = sampleRate / decimation;
+
+    // A Hann-windowed sinc of 8 taps per input sample of each kept one, passing up to
+    // 0.35 of the analysis rate: what would fold back onto the voice's harmonics is
+    // 40 dB down or more.
+    const int numTaps = tapsPerPhase * decimation;
+    taps.assign ((size_t) numTaps, 0.0f);
+    taps[0] = 1.0f; // as it comes, when nothing is dropped
+    if (decimation > 1)
+    {
+        const double cutoff = 0.35 / decimation, middle = 0.5 * (numTaps - 1);
+        double sum = 0.0;
+        for (int k = 0; k < numTaps; ++k)
+        {
+            const double t = k - middle;
+            const double sinc = t == 0.0 ? 2.0 * cutoff : std::sin (2.0 * pi * cutoff * t) / (pi * t);
+            const double hann = 0.5 - 0.5 * std::cos (2.0 * pi * (k + 0.5) / numTaps);
+            taps[(size_t) k] = (float) (sinc * hann);
+            sum += sinc * hann;
+        }
+        for (auto& tap : taps)
+            tap = (float) (tap / sum);
+    }
+
+    minLag = std::max (2, (int) std::floor (analysisRate / highestHz));
+    maxLag = (int) std::ceil (analysisRate / lowestHz) + 1;
+    window = maxLag;
+    hop = std::max (1, (int) std::lround (analysisRate * hopSeconds));
+
+    // Lags in whole vectors of eight; the samples the slide of a hop reaches back to.
+    lags = (maxLag + 1 + 7) / 8 * 8;
+
+    // The input split by phase (sample n goes to phase n % decimation), each holding the
+    // taps' reach from the hop before and then this hop's samples.
+    phases.assign ((size_t) decimation, std::vector<float> ((size_t) (tapsPerPhase - 1 + hop), 0.0f));
+    phasePointers.clear();
+    for (const auto& stream : phases)
+        phasePointers.push_back (stream.data());
+    decimated.assign ((size_t) hop, 0.0f);
+    length = window + lags + hop;
+    recent.assign ((size_t) (2 * length), 0.0f);
+    correlation.assign ((size_t) lags, 0.0f);
+    energies.assign ((size_t) (2 * (maxLag + 1)), 0.0);
+    difference.assign ((size_t) maxLag + 2, 0.0f);
+    cumulative.assign ((size_t) maxLag + 2, 0.0f);
+    reset();
+}
+
+void PitchTracker::reset() noexcept
+{
+    for (auto& stream : phases)
+        std::fill (stream.begin(), stream.end(), 0.0f);
+    phase = 0;
+    kept = 0;
+    std::fill (recent.begin(), recent.end(), 0.0f);
+    std::fill (correlation.begin(), correlation.end(), 0.0f);
+    std::fill (energies.begin(), energies.end(), 0.0);
+    energy = 0.0;
+    energyAt = 0;
+    newest = 0;
+    filled = 0;
+    hopsSinceRefresh = 0;
+    estimate = {};
+}
+
+void PitchTracker::process (const float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        phases[(size_t) phase][(size_t) (tapsPerPhase - 1 + kept)] = samples[i];
+        if (++phase < decimation)
+            continue;
+
+        phase = 0;
+        if (++kept == hop)
+        {
+            kept = 0;
+            runHop();
+        }
+    }
+}
+
+void PitchTracker::runHop() noexcept
+{
+    kernels->decimate (phasePointers.data(), taps.data(), decimation, tapsPerPhase, hop, decimated.data());
+    for (const float sample : decimated)
+        push (sample);
+
+    // What the taps reach back to, for the next hop.
+    for (auto& stream : phases)
+        std::copy (stream.end() - (tapsPerPhase - 1), stream.end(), stream.begin());
+
+    // The hop's samples enter the window's autocorrelation and as many leave it.
+    kernels->slide (correlation.data(), recent.data() + newest, window, hop, lags);
+    if (++hopsSinceRefresh >= refreshHops)
+    {
+        hopsSinceRefresh = 0;
+        recomputeCorrelation();
+    }
+    if (filled >= length)
+        analyse();
+}
+
+void PitchTracker::push (float sample) noexcept
+{
+    newest = newest == 0 ? length - 1 : newest - 1;
+    recent[(size_t) newest] = sample;
+    recent[(size_t) (newest + length)] = sample;
+    filled = std::min (filled + 1, length);
+
+    // The sample entering the window and the one leaving it.
+    const float entering = recent[(size_t) newest], leaving = recent[(size_t) (newest + window)];
+    energy += (double) entering * entering - (double) leaving * leaving;
+    energyAt = energyAt == 0 ? maxLag : energyAt - 1;
+    energies[(size_t) energyAt] = energy;
+    energies[(size_t) (energyAt + maxLag + 1)] = energy;
+}
+
+void PitchTracker::recomputeCorrelation() noexcept
+{
+    const float* in = recent.data() + newest;
+    for (int tau = 0; tau < lags; ++tau)
+        correlation[(size_t) tau] = kernels->dot (in, in + tau, window);
+
+    // The energies of the windows ending 0 .. maxLag samples ago, afresh.
+    double e = 0.0;
+    for (int j = 0; j < window; ++j)
+        e += (double) in[j] * in[j];
+    for (int back = 0; back <= maxLag; ++back)
+    {
+        const int at = (energyAt + back) % (maxLag + 1);
+        energies[(size_t) at] = energies[(size_t) (at + maxLag + 1)] = e;
+        e += (double) in[window + back] * in[window + back] - (double) in[back] * in[back];
+    }
+    energy = energies[(size_t) energyAt];
+}
+
+void PitchTracker::analyse() noexcept
+{
+    const double now = energy;
+    if (now <= (double) silentPower * window)
+    {
+        estimate = {};
+        return;
+    }
+
+    // d(tau) = e(window now) + e(window tau samples ago) - 2 r(tau), and its running sum.
+    const double* ago = energies.data() + energyAt;
+    float runningSum = 0.0f;
+    for (int tau = 1; tau <= maxLag; ++tau)
+    {
+        const float d = std::max (0.0f, (float) (now + ago[tau]) - 2.0f * correlation[(size_t) tau]);
+        runningSum += d;
+        difference[(size_t) tau] = d;
+        cumulative[(size_t) tau] = runningSum;
+    }
+
+    // The cumulative-mean-normalised difference d'(tau) = d(tau) tau / sum of d up to tau,
+    // worked out only where it is looked at.
+    const auto normalised = [this] (int tau) {
+        const float sum = cumulative[(size_t) tau];
+        return sum > 0.0f ? difference[(size_t) tau] * (float) tau / sum : 1.0f;
+    };
+
+    // The first dip under the threshold, to its bottom; else the deepest of all.
+    int best = -1;
+    for (int tau = minLag; tau < maxLag; ++tau)
+    {
+        if (difference[(size_t) tau] * (float) tau < threshold * cumulative[(size_t) tau])
+        {
+            while (tau + 1 < maxLag && normalised (tau + 1) < normalised (tau))
+                ++tau;
+            best = tau;
+            break;
+        }
+    }
+    if (best < 0)
+    {
+        best = minLag;
+        for (int tau = minLag + 1; tau < maxLag; ++tau)
+            if (normalised (tau) < normalised (best))
+                best = tau;
+    }
+
+    const float dip = normalised (best);
+    if (dip > voicedLimit)
+    {
+        estimate.voiced = false;
+        estimate.clarity = 1.0f - std::min (dip, 1.0f);
+        return;
+    }
+
+    // A parabola through the dip and its neighbours places it between lags.
+    float period = (float) best;
+    const float before = normalised (best - 1), after = normalised (best + 1);
+    const float curve = before - 2.0f * dip + after;
+    if (curve > 0.0f)
+        period += 0.5f * (before - after) / curve;
+
+    estimate.voiced = true;
+    estimate.frequencyHz = (float) (analysisRate / (double) period);
+    estimate.clarity = 1.0f - dip;
+}
+} // namespace tuvo
