@@ -14,10 +14,10 @@ packages=(
   ardour
 )
 
-# Benchmark-only libraries, compared side by side with Chordwell by `make bench`;
+# Benchmark-only libraries and tools, compared side by side with Chordwell by `make bench`;
 # clang with its sanitizer and libFuzzer runtimes for `make test-fuzz`.
 case "${1:-}" in
-  --bench) packages+=(libsoundtouch-dev librubberband-dev) ;;
+  --bench) packages+=(libsoundtouch-dev librubberband-dev aubio-tools) ;;
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
   --format) packages+=(clang-format-14) ;;
 esac

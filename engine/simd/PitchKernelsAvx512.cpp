@@ -44,8 +44,7 @@ void decimateAvx512 (const float* const* phases, const float* taps, int decimati
         __m256 sum = _mm256_setzero_ps();
         for (int q = 0; q < perPhase; ++q)
             for (int p = 0; p < decimation; ++p)
-                sum = _mm256_add_ps (sum, _mm256_mul_ps (_mm256_set1_ps (taps[q * decimation + p]),
-                                                         _mm256_loadu_ps (phases[decimation - 1 - p] + perPhase - 1 + m - q)));
+                sum = _mm256_add_ps (sum, _mm256_mul_ps (_mm256_set1_ps (taps[q * decimation + p]), _mm256_loadu_ps (phases[decimation - 1 - p] + perPhase - 1 + m - q)));
         _mm256_storeu_ps (out + m, sum);
     }
     decimateLanes (phases, taps, decimation, perPhase, m, count, out);

@@ -13,8 +13,7 @@ TEST (HarmonyScale, IntervalsReadAsScaleSteps)
     const struct
     {
         int semitones, steps;
-    } cases[] = { { 0, 0 }, { 1, 1 }, { 2, 1 }, { 3, 2 }, { 4, 2 }, { 5, 3 }, { 6, 4 }, { 7, 4 }, { 8, 5 }, { 9, 5 },
-                  { 10, 6 }, { 11, 6 }, { 12, 7 }, { 14, 8 }, { 16, 9 }, { 19, 11 }, { 24, 14 }, { -4, -2 }, { -12, -7 }, { -24, -14 } };
+    } cases[] = { { 0, 0 }, { 1, 1 }, { 2, 1 }, { 3, 2 }, { 4, 2 }, { 5, 3 }, { 6, 4 }, { 7, 4 }, { 8, 5 }, { 9, 5 }, { 10, 6 }, { 11, 6 }, { 12, 7 }, { 14, 8 }, { 16, 9 }, { 19, 11 }, { 24, 14 }, { -4, -2 }, { -12, -7 }, { -24, -14 } };
     for (const auto& c : cases)
         EXPECT_EQ (scale::diatonicSteps (c.semitones), c.steps) << c.semitones;
 

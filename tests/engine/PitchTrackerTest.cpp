@@ -133,7 +133,9 @@ TEST (PitchTracker, FollowsVoicesAndStringsFrom80HzTo1500HzInNoise)
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
         for (const double f0 : { 80.0, 110.0, 196.0, 330.0, 523.25, 784.0, 1000.0, 1244.5, 1480.0 })
             for (int kind = 0; kind < 3; ++kind)
-                cases.push_back ({ kind == 0 ? "vowel" : kind == 1 ? "pluck" : "sine", rate, f0, kind });
+                cases.push_back ({ kind == 0 ? "vowel" : kind == 1 ? "pluck"
+                                                                   : "sine",
+                                   rate, f0, kind });
 
     int voicedFrames = 0, grossErrors = 0, missed = 0;
     for (const auto& c : cases)
@@ -143,10 +145,11 @@ TEST (PitchTracker, FollowsVoicesAndStringsFrom80HzTo1500HzInNoise)
         // sample its averaging takes back.
         const double stringHz = c.rate / ((double) std::lround (c.rate / c.f0) - 0.5);
         const auto f0At = [&] (int i) {
-            return c.kind == 0 ? c.f0 * std::pow (2.0, 0.3 / 12.0 * std::sin (twoPi * 5.5 * i / c.rate)) : c.kind == 1 ? stringHz : c.f0;
+            return c.kind == 0 ? c.f0 * std::pow (2.0, 0.3 / 12.0 * std::sin (twoPi * 5.5 * i / c.rate)) : c.kind == 1 ? stringHz
+                                                                                                                       : c.f0;
         };
         auto signal = c.kind == 0 ? vowel (c.rate, length, f0At)
-                    : c.kind == 1 ? pluck (c.rate, length, c.f0, 7)
+            : c.kind == 1         ? pluck (c.rate, length, c.f0, 7)
                                   : test::sine (c.f0, c.rate, length, 0.5f);
         const auto clean = signal;
         const double noise = addNoise (signal, 20.0, 11);
