@@ -16,23 +16,24 @@ struct PitchEstimate
 };
 
 /*  A monophonic pitch tracker for the input, on the audio thread: YIN (de Cheveigné and
-    Kawahara, 2002) on the input low-passed and decimated to 11-16 kHz (8 kHz and below:
-    as it comes). Every hop (about
-    2.7 ms) it takes the cumulative-mean-normalised difference of the last window over the
-    lags of 70 Hz to 1.5 kHz, picks the first dip under the threshold (the period; its
-    octave errors are what this avoids), refines it by a parabola through its neighbours,
-    and calls the sound voiced when that dip is deep enough and the window loud enough.
+    Kawahara, 2002) on the input low-passed and decimated to 11-16 kHz (rates under
+    22.05 kHz as they come). Every hop (about 2.7 ms) it takes the cumulative-mean-
+    normalised difference of the last window (one period of 70 Hz) over the lags of 70 Hz
+    to 1.5 kHz, takes the first dip under the threshold down to its bottom (the first,
+    not the deepest: that is what keeps octave errors away), places it between lags by a
+    parabola, and calls the sound voiced when that dip is deep enough and the window loud
+    enough.
 
     The window's autocorrelation is kept up to date hop by hop (the hop's samples add
     their products with every lag and take away those of the samples leaving the window,
     eight lags to a vector), and computed afresh every 64 hops so that rounding cannot
     build up.
 
-    Why YIN: it is causal, needs one window of the longest period, costs two multiply-adds
-    per lag and decimated sample, and is
-    the published method with the lowest gross-error rate on speech and singing among
-    the time-domain trackers; McLeod's NSDF behaves alike but picks its peak by a
-    relative threshold that tends to an octave too high on breathy voices.
+    Why YIN: it is causal, needs one window of the longest period, has the running form
+    above, and its absolute threshold on the normalised difference is what keeps octave
+    errors rare in its published evaluation on speech and singing. McLeod's normalised
+    square difference would serve about as well; it differs mainly in how the peak is
+    picked.
 
     prepare() allocates; process() and everything else is real-time safe (no allocation,
     no lock). Audio thread only, once prepared.
