@@ -201,8 +201,9 @@ TEST (PitchTracker, SilenceAndNoiseAreUnvoiced)
 TEST (PitchTracker, ANoteChangeIsFollowedWithin30ms)
 {
     const double rate = 48000.0;
-    for (const auto& [from, to] : std::vector<std::pair<double, double>> { { 220.0, 330.0 }, { 110.0, 98.0 }, { 392.0, 262.0 }, { 82.4, 164.8 } })
+    for (const auto& step : std::vector<std::pair<double, double>> { { 220.0, 330.0 }, { 110.0, 98.0 }, { 392.0, 262.0 }, { 82.4, 164.8 } })
     {
+        const double from = step.first, to = step.second;
         const int change = (int) (0.3 * rate);
         auto signal = vowel (rate, (int) (0.6 * rate), [&] (int i) { return i < change ? from : to; });
         addNoise (signal, 20.0, 5);
