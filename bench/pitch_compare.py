@@ -56,16 +56,24 @@ def notes_of(melody):
     return spans, t + int(0.2 * RATE)
 
 
-def sung(melody):
+def contour(melody, depth, speed, settle, attack, release):
+    """The notes' pitch, sample by sample (a vibrato of `depth` semitones at `speed` Hz,
+    growing over `settle` seconds when that is not 0), and their envelope (a linear attack
+    and release, in seconds)."""
     spans, total = notes_of(melody)
     f0 = np.zeros(total)
     env = np.zeros(total)
     for start, end, hz in spans:
         n = end - start
         t = np.arange(n) / RATE
-        f0[start:end] = hz * 2.0 ** (0.4 / 12.0 * np.sin(2 * np.pi * 5.5 * t) * np.minimum(1.0, t / 0.3))
-        ramp = np.minimum(1.0, np.minimum(t / 0.03, (n - 1 - np.arange(n)) / RATE / 0.03))
-        env[start:end] = ramp
+        growth = np.minimum(1.0, t / settle) if settle > 0 else 1.0
+        f0[start:end] = hz * 2.0 ** (depth / 12.0 * np.sin(2 * np.pi * speed * t) * growth)
+        env[start:end] = np.minimum(1.0, np.minimum(t / attack, (n - 1 - np.arange(n)) / RATE / release))
+    return spans, f0, env
+
+
+def sung(melody):
+    spans, f0, env = contour(melody, 0.4, 5.5, 0.3, 0.03, 0.03)
     phase = np.cumsum(f0 / RATE)
     pulses = np.diff(np.floor(phase), prepend=0.0) * env
     voice = sum(resonator(pulses, f, b) for f, b in ((700, 110), (1220, 120), (2600, 160)))
@@ -91,14 +99,7 @@ def plucked(melody):
 
 
 def bowed(melody):
-    spans, total = notes_of(melody)
-    f0 = np.zeros(total)
-    env = np.zeros(total)
-    for start, end, hz in spans:
-        n = end - start
-        t = np.arange(n) / RATE
-        f0[start:end] = hz * 2.0 ** (0.25 / 12.0 * np.sin(2 * np.pi * 6.0 * t))
-        env[start:end] = np.minimum(1.0, np.minimum(t / 0.08, (n - 1 - np.arange(n)) / RATE / 0.05))
+    spans, f0, env = contour(melody, 0.25, 6.0, 0.0, 0.08, 0.05)
     phase = np.cumsum(f0 / RATE)
     saw = 2.0 * (phase - np.floor(phase)) - 1.0
     body = resonator(saw * env, 280, 90) + 0.6 * resonator(saw * env, 1100, 300)

@@ -27,6 +27,10 @@ extern const Kernels portable;
 #if defined(__x86_64__)
 extern const Kernels avx2;
 extern const Kernels avx512;
+
+// The AVX2 dot product and decimator, which the AVX-512 set shares (eight lanes either way).
+float dotAvx2 (const float* a, const float* b, int n) noexcept;
+void decimateAvx2 (const float* const* phases, const float* taps, int decimation, int perPhase, int count, float* out) noexcept;
 #endif
 } // namespace kernels
 } // namespace tuvo::pitch

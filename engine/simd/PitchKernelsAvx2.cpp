@@ -23,6 +23,8 @@ void slideAvx2 (float* r, const float* in, int window, int count, int n) noexcep
     }
 }
 
+} // namespace
+
 /** decimateLanes, eight outputs to a register. */
 void decimateAvx2 (const float* const* phases, const float* taps, int decimation, int perPhase, int count, float* out) noexcept
 {
@@ -53,7 +55,5 @@ float dotAvx2 (const float* a, const float* b, int n) noexcept
         sum += a[j] * b[j];
     return sum;
 }
-} // namespace
-
 const Kernels avx2 { slideAvx2, dotAvx2, decimateAvx2 };
 } // namespace tuvo::pitch::kernels

@@ -35,37 +35,7 @@ void slideAvx512 (float* r, const float* in, int window, int count, int n) noexc
     }
 }
 
-/** decimateLanes, eight outputs to a register. */
-void decimateAvx512 (const float* const* phases, const float* taps, int decimation, int perPhase, int count, float* out) noexcept
-{
-    int m = 0;
-    for (; m + 8 <= count; m += 8)
-    {
-        __m256 sum = _mm256_setzero_ps();
-        for (int q = 0; q < perPhase; ++q)
-            for (int p = 0; p < decimation; ++p)
-                sum = _mm256_add_ps (sum, _mm256_mul_ps (_mm256_set1_ps (taps[q * decimation + p]), _mm256_loadu_ps (phases[decimation - 1 - p] + perPhase - 1 + m - q)));
-        _mm256_storeu_ps (out + m, sum);
-    }
-    decimateLanes (phases, taps, decimation, perPhase, m, count, out);
-}
-
-/** dotLanes with its eight lanes in one register. */
-float dotAvx512 (const float* a, const float* b, int n) noexcept
-{
-    __m256 lanes = _mm256_setzero_ps();
-    int j = 0;
-    for (; j + 8 <= n; j += 8)
-        lanes = _mm256_add_ps (lanes, _mm256_mul_ps (_mm256_loadu_ps (a + j), _mm256_loadu_ps (b + j)));
-
-    float l[8];
-    _mm256_storeu_ps (l, lanes);
-    float sum = ((l[0] + l[1]) + (l[2] + l[3])) + ((l[4] + l[5]) + (l[6] + l[7]));
-    for (; j < n; ++j)
-        sum += a[j] * b[j];
-    return sum;
-}
 } // namespace
 
-const Kernels avx512 { slideAvx512, dotAvx512, decimateAvx512 };
+const Kernels avx512 { slideAvx512, dotAvx2, decimateAvx2 };
 } // namespace tuvo::pitch::kernels
