@@ -37,6 +37,13 @@ struct EngineStatus
     std::atomic<float> outputLevel { 0.0f };
     /** Peak of each voice's shifter output, A..D, muted voices included; 0 while bypassed. */
     std::array<std::atomic<float>, params::numVoices> voiceLevels { { { 0.0f }, { 0.0f }, { 0.0f }, { 0.0f } } };
+    /** The input's note (MIDI number) while the tracker hears one, -1 while it does not. */
+    std::atomic<int> inputNote { -1 };
+    /** How far the input is from that note, in cents (-50..50, a little more near a change). */
+    std::atomic<float> inputCents { 0.0f };
+    /** The semitones each voice moves the input by now, A..D: its interval in Intervals
+        mode; in Scale mode the shift to its scale note over the last note heard. */
+    std::array<std::atomic<int>, params::numVoices> voiceShifts { { { 0 }, { 0 }, { 0 }, { 0 } } };
     /** A mapping was learned since the editor last took the flag. */
     std::atomic<bool> mappingLearned { false };
 };

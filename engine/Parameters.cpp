@@ -45,6 +45,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
                                                              juce::NormalisableRange<float> (-24.0f, 12.0f, 0.1f), 0.0f));
     layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { hearMe }, "Hear My Instrument", false));
 
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { harmonyMode }, "Harmony Mode",
+                                                              harmonyModeNames, 0));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { key }, "Key", keyNames, 0));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { scale }, "Scale", scaleNames, 0));
+
     return layout;
 }
 
@@ -53,6 +58,9 @@ References::References (juce::AudioProcessorValueTreeState& state)
       inputGainValue (rawValue (state, inputGain)),
       outputGainValue (rawValue (state, outputGain)),
       hearMeValue (rawValue (state, hearMe)),
+      harmonyModeValue (rawValue (state, harmonyMode)),
+      keyValue (rawValue (state, key)),
+      scaleValue (rawValue (state, scale)),
       dryWetParameter (state.getParameter (dryWet)),
       hearMeParameter (state.getParameter (hearMe))
 {

@@ -3,6 +3,7 @@
 #include "FactoryPresets.h"
 #include "SafeXml.h"
 #include "SampleGuards.h"
+#include "pitch/HarmonyScale.h"
 
 #include <array>
 #include <cmath>
@@ -143,6 +144,11 @@ void ChordwellPluginAudioProcessor::prepareToPlay (double sampleRate, int sample
         shifter->prepare (sampleRate);
         shifters.push_back (std::move (shifter));
     }
+
+    tracker.prepare (sampleRate);
+    noteFollower.reset();
+    hopsFollowed = 0;
+    status.inputNote = -1;
 
     const auto scratchSize = (size_t) std::max (samplesPerBlock, 4096);
     shifterInput.assign (scratchSize, 0.0f);
@@ -336,10 +342,51 @@ void ChordwellPluginAudioProcessor::processVoices (float* channel, int numSample
     if (room < 1)
         return;
 
-    for (; numSamples > room; channel += room, numSamples -= room)
-        processVoicePiece (channel, room);
+    // In Scale mode the voices follow the input's note hop by hop: the pieces end where
+    // the tracker's hops do, so that each note steers the voices from its own sample on,
+    // whatever the block size. In Intervals mode the note is only shown.
+    const bool hopByHop = followsScale();
 
-    processVoicePiece (channel, numSamples);
+    while (numSamples > 0)
+    {
+        const int piece = std::min (hopByHop ? std::min (room, tracker.samplesToNextHop()) : room, numSamples);
+        tracker.process (channel, piece);
+        processVoicePiece (channel, piece);
+        followInputNote(); // a note heard at the piece's end steers the voices from there on
+        channel += piece;
+        numSamples -= piece;
+    }
+}
+
+bool ChordwellPluginAudioProcessor::followsScale() const noexcept
+{
+    return tuvo::params::choiceIndex (params.harmonyModeValue->load(), tuvo::params::harmonyModeNames.size()) == 1;
+}
+
+void ChordwellPluginAudioProcessor::followInputNote() noexcept
+{
+    if (tracker.getHopCount() == hopsFollowed)
+        return;
+
+    hopsFollowed = tracker.getHopCount();
+    noteFollower.update (tracker.getEstimate());
+    status.inputCents.store (noteFollower.getCents(), std::memory_order_relaxed);
+    status.inputNote.store (noteFollower.getHeardNote(), std::memory_order_relaxed);
+}
+
+std::array<int, tuvo::params::numVoices>
+ChordwellPluginAudioProcessor::voiceShifts (const std::array<int, tuvo::params::numVoices>& intervals) const noexcept
+{
+    std::array<int, tuvo::params::numVoices> shifts = intervals;
+    if (! followsScale())
+        return shifts;
+
+    const int key = tuvo::params::choiceIndex (params.keyValue->load(), 12);
+    const auto kind = (tuvo::scale::Kind) tuvo::params::choiceIndex (params.scaleValue->load(), tuvo::scale::numKinds);
+
+    for (size_t v = 0; v < shifts.size(); ++v)
+        shifts[v] = tuvo::scale::scaleShift (noteFollower.getHeldNote(), intervals[v], key, kind);
+    return shifts;
 }
 
 void ChordwellPluginAudioProcessor::processVoicePiece (float* channel, int numSamples) noexcept
@@ -350,11 +397,16 @@ void ChordwellPluginAudioProcessor::processVoicePiece (float* channel, int numSa
 
     for (size_t v = 0; v < intervals.size(); ++v)
     {
-        intervals[v] = tuvo::params::roundInterval (params.intervalValues[v]->load());
+        intervals[v] = std::clamp (tuvo::params::roundInterval (params.intervalValues[v]->load()),
+                                   tuvo::params::minInterval, tuvo::params::maxInterval);
         muted[v] = tuvo::params::isOn (params.muteValues[v]->load());
         allZero = allZero && intervals[v] == 0;
         allMuted = allMuted && muted[v];
     }
+
+    const auto shifts = voiceShifts (intervals);
+    for (size_t v = 0; v < shifts.size(); ++v)
+        status.voiceShifts[v].store (shifts[v], std::memory_order_relaxed);
 
     const bool bypass = allZero || allMuted;
     status.bypassed = bypass;
@@ -396,8 +448,7 @@ void ChordwellPluginAudioProcessor::processVoicePiece (float* channel, int numSa
 
     for (size_t v = 0; v < shifters.size(); ++v)
     {
-        const int semitones = std::clamp (intervals[v], tuvo::params::minInterval, tuvo::params::maxInterval);
-        shifters[v]->setTargetRatio (ratioForInterval (semitones));
+        shifters[v]->setTargetRatio (ratioForInterval (shifts[v]));
         shifters[v]->process (shifterInput.data(), shifterOutput.data(), numSamples);
         status.voiceLevels[v].store (peakOf (shifterOutput.data(), numSamples), std::memory_order_relaxed);
 
@@ -571,10 +622,18 @@ void ChordwellPluginAudioProcessor::setStateInformation (const void* data, int s
         tree.removeProperty ("midiLearnTable", nullptr);
     }
 
-    const bool hasHearMe = tree.getChildWithProperty ("id", tuvo::params::hearMe).isValid();
+    // A parameter the state does not hold (a state saved before it existed) takes the
+    // value this processor starts with: a state from before the harmony modes plays in
+    // Intervals mode, one from before "Hear me" hears the player in the app.
+    for (auto* parameter : getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const auto& id = ranged->getParameterID();
+            if (! tree.getChildWithProperty ("id", id).isValid())
+                tree.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", startValueOf (id) } }), nullptr);
+        }
+    }
 
     apvts.replaceState (tree);
-
-    if (! hasHearMe && createdByStandalone)
-        params.hearMeParameter->setValueNotifyingHost (1.0f);
 }

@@ -6,12 +6,15 @@
 #include "Parameters.h"
 #include "learn/MidiLearnEngine.h"
 #include "learn/SharedMappingFile.h"
+#include "pitch/NoteFollower.h"
+#include "pitch/PitchTracker.h"
 #include "platform/PlatformPaths.h"
 #include "recording/TakeRecorder.h"
 #include "update/UpdateChecker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -145,6 +148,11 @@ private:
     void handleAsyncUpdate() override;
     void handleControlChange (int channel, int controller, int value) noexcept;
     void processVoices (float* channel, int numSamples) noexcept;
+    /** Takes the tracker's estimate into the note followed, once per hop. */
+    void followInputNote() noexcept;
+    /** The semitones each voice moves the input by now, from its interval and the mode. */
+    std::array<int, tuvo::params::numVoices> voiceShifts (const std::array<int, tuvo::params::numVoices>& intervals) const noexcept;
+    bool followsScale() const noexcept;
     /** The voices over at most the prepared number of samples. */
     void processVoicePiece (float* channel, int numSamples) noexcept;
     void delayDry (const float* input, float* output, int numSamples) noexcept;
@@ -165,6 +173,9 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> outputGainSmoothed { 1.0f };
 
     std::vector<std::unique_ptr<tuvo::DelayLineShifter>> shifters;
+    tuvo::PitchTracker tracker;
+    tuvo::NoteFollower noteFollower;
+    unsigned hopsFollowed = 0;
     std::vector<float> shifterInput;
     std::vector<float> shifterOutput;
     std::vector<float> dry; // the block's latency-aligned dry copy

@@ -214,6 +214,9 @@ private:
         setParameter (processor, params::hearMe, options.hearMe ? 1.0f : 0.0f);
         setParameter (processor, params::inputGain, options.inputGainDb);
         setParameter (processor, params::outputGain, options.outputGainDb);
+        setParameter (processor, params::harmonyMode, options.scaleMode ? 1.0f : 0.0f);
+        setParameter (processor, params::key, (float) options.key);
+        setParameter (processor, params::scale, (float) options.scale);
     }
 
     /** Processes audio[0, n) as processor samples [start, start + n). */

@@ -76,6 +76,31 @@ std::optional<juce::String> parseRanged (const juce::String& option, const juce:
     return std::nullopt;
 }
 
+/** A key's name: a letter A-G, then # (sharp) or b (flat) or neither. */
+std::optional<int> parseKey (const juce::String& value)
+{
+    static constexpr int naturals[7] = { 9, 11, 0, 2, 4, 5, 7 }; // A B C D E F G
+    if (value.isEmpty() || value.length() > 2)
+        return std::nullopt;
+
+    const auto letter = juce::CharacterFunctions::toUpperCase (value[0]);
+    if (letter < 'A' || letter > 'G')
+        return std::nullopt;
+
+    int key = naturals[letter - 'A'];
+    if (value.length() == 2)
+    {
+        if (value[1] != '#' && value[1] != 'b')
+            return std::nullopt;
+        key += value[1] == '#' ? 1 : -1;
+    }
+    return (key + 12) % 12;
+}
+
+/** The scales --scale names, in the order of the "SCALE" parameter. */
+const juce::StringArray scaleOptionNames { "major", "minor", "harmonic-minor", "dorian",
+                                           "mixolydian", "major-pentatonic", "minor-pentatonic" };
+
 juce::File fileFromArgument (const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
@@ -102,6 +127,20 @@ juce::String usageText()
            "                    level of the harmony; off: --mix crossfades from the dry sound (0) to\n"
            "                    the harmony alone (100). The harmony is shared among the sounding voices.\n"
            "  --input-gain DB   -24..12 (default 0); --output-gain DB likewise\n"
+           "\n"
+           "Harmony that follows a key:\n"
+           "  --mode intervals|scale\n"
+           "                    intervals (default): each voice moves the input by its interval in\n"
+           "                    semitones. scale: the input's note is tracked, and each voice sings the\n"
+           "                    note of the scale its interval names in steps: 1-2 a second, 3-4 a\n"
+           "                    third, 5 a fourth, 6-7 a fifth, 8-9 a sixth, 10-11 a seventh, 12 an\n"
+           "                    octave (down for negative intervals). In C major a voice at 4 sings\n"
+           "                    E F G A B C D over C D E F G A B. A note outside the scale counts from\n"
+           "                    the scale note below it; in silence each voice keeps its last note.\n"
+           "  --key KEY         the key: C, C#, Db, D, ... B (default C)\n"
+           "  --scale NAME      major (default), minor, harmonic-minor, dorian, mixolydian,\n"
+           "                    major-pentatonic or minor-pentatonic. --key or --scale alone means\n"
+           "                    --mode scale.\n"
            "\n"
            "MIDI:\n"
            "  --midi FILE.mid   plays the file's notes and control changes into the harmonizer, each\n"
@@ -144,6 +183,8 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
     ParsedCommandLine result;
     RenderOptions options;
     std::optional<FileType> fileType; // else from the output's extension
+    std::optional<bool> scaleMode;    // else Scale when a key or a scale is given
+    bool keyOrScaleGiven = false;
     juce::StringArray positional;
 
     for (int i = 0; i < arguments.size(); ++i)
@@ -176,7 +217,8 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
         }
 
         static const juce::StringArray withValue { "--voices", "--mix", "--hear-me", "--input-gain", "--output-gain",
-                                                   "--midi", "--mappings", "--block", "--bits", "--channel", "--type" };
+                                                   "--midi", "--mappings", "--block", "--bits", "--channel", "--type",
+                                                   "--mode", "--key", "--scale" };
         if (! withValue.contains (argument))
         {
             result.error = "unknown option " + argument + " (see --help)";
@@ -222,6 +264,29 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
                 error = rangeError (argument, value, "a whole number from 1 to 8192");
             else
                 options.blockSize = *block;
+        }
+        else if (argument == "--mode")
+        {
+            if (value == "intervals" || value == "scale")
+                scaleMode = value == "scale";
+            else
+                error = rangeError (argument, value, "intervals or scale");
+        }
+        else if (argument == "--key")
+        {
+            if (const auto key = parseKey (value))
+                options.key = *key;
+            else
+                error = rangeError (argument, value, "a key from C to B, such as C, F#, Bb");
+            keyOrScaleGiven = true;
+        }
+        else if (argument == "--scale")
+        {
+            if (scaleOptionNames.contains (value))
+                options.scale = scaleOptionNames.indexOf (value);
+            else
+                error = rangeError (argument, value, scaleOptionNames.joinIntoString (", "));
+            keyOrScaleGiven = true;
         }
         else if (argument == "--type")
         {
@@ -271,6 +336,7 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
     options.input = fileFromArgument (positional[0]);
     options.output = positional[1];
     options.fileType = fileType.value_or (options.output.endsWithIgnoreCase (".flac") ? FileType::flac : FileType::wav);
+    options.scaleMode = scaleMode.value_or (keyOrScaleGiven);
 
     if (options.fileType == FileType::flac && options.format == SampleFormat::float32)
     {

@@ -36,6 +36,9 @@ struct RenderOptions
     juce::File midiFile;       // empty: no MIDI
     juce::File mappingsFile;   // empty: start with no mappings
     int blockSize = 128;
+    bool scaleMode = false; // "HARMONY_MODE": Scale (true) or Intervals
+    int key = 0;            // "KEY": 0 = C .. 11 = B
+    int scale = 0;          // "SCALE", in the order of params::scaleNames
     bool rawLatency = false;
     SampleFormat format = SampleFormat::int24;
     FileType fileType = FileType::wav; // --type, else from the output's extension

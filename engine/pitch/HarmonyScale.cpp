@@ -1,5 +1,6 @@
 #include "HarmonyScale.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -70,5 +71,12 @@ int shiftFor (int inputNote, int interval, int key, Kind kind) noexcept
     const int targetNote = keyClass + 12 * targetOctave + notes.offsets[(size_t) targetDegree];
 
     return targetNote - inputNote;
+}
+
+int scaleShift (int heldNote, int interval, int key, Kind kind) noexcept
+{
+    if (interval == 0 || heldNote < 0)
+        return interval;
+    return std::clamp (shiftFor (heldNote, interval, key, kind), -24, 24);
 }
 } // namespace tuvo::scale

@@ -45,5 +45,10 @@ int stepsInScale (int semitones, int size) noexcept;
     number) in the key (0 = C .. 11 = B) and scale: to the scale note that many steps from
     the input's, counting from the nearest scale note at or below an input outside it. */
 int shiftFor (int inputNote, int interval, int key, Kind kind) noexcept;
+
+/** What a voice with this interval sings in Scale mode over the note held (-1 for none
+    yet): shiftFor(), within -24..24; the interval itself as semitones for a unison (0)
+    or before any note has been heard. */
+int scaleShift (int heldNote, int interval, int key, Kind kind) noexcept;
 } // namespace scale
 } // namespace tuvo

@@ -90,6 +90,7 @@ void PitchTracker::reset() noexcept
     filled = 0;
     hopsSinceRefresh = 0;
     estimate = {};
+    hopCount = 0;
 }
 
 void PitchTracker::process (const float* samples, int numSamples) noexcept
@@ -128,6 +129,7 @@ void PitchTracker::runHop() noexcept
     }
     if (filled >= length)
         analyse();
+    ++hopCount;
 }
 
 void PitchTracker::push (float sample) noexcept

@@ -55,6 +55,10 @@ public:
 
     /** The estimate after the last complete hop. */
     const PitchEstimate& getEstimate() const noexcept { return estimate; }
+    /** How many hops have run since prepare() or reset() (the estimate changes only then). */
+    unsigned getHopCount() const noexcept { return hopCount; }
+    /** The samples process() still needs before the next hop runs (1 .. the hop). */
+    int samplesToNextHop() const noexcept { return (hop - kept) * decimation - phase; }
 
     /** The analysis rate and hop, for tests and the benchmark. */
     double getAnalysisRate() const noexcept { return analysisRate; }
@@ -95,5 +99,6 @@ private:
     std::vector<float> difference, cumulative; // d(tau) and its sum up to tau, tau = 1 .. maxLag
 
     PitchEstimate estimate;
+    unsigned hopCount = 0;
 };
 } // namespace tuvo

@@ -15,52 +15,6 @@ namespace
 {
 constexpr double twoPi = 6.28318530717958647692;
 
-/** A synthetic voice: a pulse train at f0(t) through three vowel formants ("ah"). */
-std::vector<float> vowel (double rate, int length, const std::function<double (int)>& f0)
-{
-    std::vector<float> out ((size_t) length);
-    double phase = 0.0;
-    struct Resonator
-    {
-        double a1, a2, gain, y1 = 0, y2 = 0;
-        double run (double x)
-        {
-            const double y = gain * x - a1 * y1 - a2 * y2;
-            y2 = y1;
-            y1 = y;
-            return y;
-        }
-    };
-    const auto resonator = [rate] (double frequency, double bandwidth) {
-        const double r = std::exp (-3.14159265358979 * bandwidth / rate);
-        return Resonator { -2.0 * r * std::cos (twoPi * frequency / rate), r * r, 1.0 - r };
-    };
-    Resonator formants[] = { resonator (700, 110), resonator (1220, 120), resonator (2600, 160) };
-
-    for (int i = 0; i < length; ++i)
-    {
-        phase += f0 (i) / rate;
-        double pulse = 0.0;
-        if (phase >= 1.0)
-        {
-            phase -= 1.0;
-            pulse = 1.0;
-        }
-        double y = 0.0;
-        for (auto& f : formants)
-            y += f.run (pulse);
-        out[(size_t) i] = (float) y;
-    }
-
-    // Normalised to a peak of 0.5.
-    float top = 0.0f;
-    for (float s : out)
-        top = std::max (top, std::abs (s));
-    for (auto& s : out)
-        s *= 0.5f / std::max (top, 1.0e-9f);
-    return out;
-}
-
 /** A plucked string (Karplus-Strong): a noise burst in a damped delay loop. */
 std::vector<float> pluck (double rate, int length, double frequency, unsigned seed)
 {
@@ -148,7 +102,7 @@ TEST (PitchTracker, FollowsVoicesAndStringsFrom80HzTo1500HzInNoise)
             return c.kind == 0 ? c.f0 * std::pow (2.0, 0.3 / 12.0 * std::sin (twoPi * 5.5 * i / c.rate)) : c.kind == 1 ? stringHz
                                                                                                                        : c.f0;
         };
-        auto signal = c.kind == 0 ? vowel (c.rate, length, f0At)
+        auto signal = c.kind == 0 ? test::vowel (c.rate, length, f0At)
             : c.kind == 1         ? pluck (c.rate, length, c.f0, 7)
                                   : test::sine (c.f0, c.rate, length, 0.5f);
         const auto clean = signal;
@@ -205,7 +159,7 @@ TEST (PitchTracker, ANoteChangeIsFollowedWithin30ms)
     {
         const double from = step.first, to = step.second;
         const int change = (int) (0.3 * rate);
-        auto signal = vowel (rate, (int) (0.6 * rate), [&] (int i) { return i < change ? from : to; });
+        auto signal = test::vowel (rate, (int) (0.6 * rate), [&] (int i) { return i < change ? from : to; });
         addNoise (signal, 20.0, 5);
         const auto t = track (signal, rate);
 
@@ -231,7 +185,7 @@ TEST (PitchTracker, ANoteChangeIsFollowedWithin30ms)
 TEST (PitchTracker, EveryInstructionSetGivesTheSameEstimates)
 {
     const double rate = 44100.0;
-    auto signal = vowel (rate, 44100, [rate] (int i) { return 150.0 * std::pow (2.0, i / rate); }); // a glide over an octave
+    auto signal = test::vowel (rate, 44100, [rate] (int i) { return 150.0 * std::pow (2.0, i / rate); }); // a glide over an octave
     addNoise (signal, 20.0, 9);
 
     std::vector<PitchEstimate> reference;
@@ -263,7 +217,7 @@ TEST (PitchTracker, EveryInstructionSetGivesTheSameEstimates)
 TEST (PitchTracker, AnyBlockSizeGivesTheSameTrackWithoutAllocating)
 {
     const double rate = 48000.0;
-    auto signal = vowel (rate, 24000, [] (int) { return 200.0; });
+    auto signal = test::vowel (rate, 24000, [] (int) { return 200.0; });
     PitchTracker whole, pieces;
     whole.prepare (rate);
     pieces.prepare (rate);

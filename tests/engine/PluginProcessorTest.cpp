@@ -47,14 +47,17 @@ TEST (PluginProcessor, ParameterLayoutInOrderWithRangesAndDefaults)
         { "INPUT_GAIN", "Input Volume", -24.0f, 12.0f, 0.1f, 0.0f },
         { "OUTPUT_GAIN", "Output Volume", -24.0f, 12.0f, 0.1f, 0.0f },
         { "HEAR_ME", "Hear My Instrument", 0.0f, 1.0f, 1.0f, 0.0f },
+        { "HARMONY_MODE", "Harmony Mode", 0.0f, 1.0f, 1.0f, 0.0f },
+        { "KEY", "Key", 0.0f, 11.0f, 1.0f, 0.0f },
+        { "SCALE", "Scale", 0.0f, 6.0f, 1.0f, 0.0f },
     };
 
     test::ScopedWrapperType plugin (juce::AudioProcessor::wrapperType_VST3);
     ChordwellPluginAudioProcessor processor;
     const auto& parameters = processor.getParameters();
-    ASSERT_EQ (parameters.size(), 12);
+    ASSERT_EQ (parameters.size(), 15);
 
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 15; ++i)
     {
         const auto& e = table[i];
         auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameters[i]);

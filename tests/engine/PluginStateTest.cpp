@@ -73,6 +73,9 @@ TEST (PluginState, RoundTripsEveryParameterAndMappingInOrder)
         { "INPUT_GAIN", -12.5f },
         { "OUTPUT_GAIN", 6.3f },
         { "HEAR_ME", 1.0f },
+        { "HARMONY_MODE", 1.0f },
+        { "KEY", 9.0f },
+        { "SCALE", 1.0f },
     };
     for (const auto& [id, value] : settings)
         source.set (id, value);
@@ -89,7 +92,7 @@ TEST (PluginState, RoundTripsEveryParameterAndMappingInOrder)
     const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "Parameters");
-    EXPECT_EQ (xml->getNumChildElements(), 12);
+    EXPECT_EQ (xml->getNumChildElements(), 15);
     EXPECT_EQ (xml->getStringAttribute ("midiLearnTable"), juce::String (learn.serialize()));
     EXPECT_FALSE (source.processor.apvts.state.hasProperty ("midiLearnTable")) << "the live tree never holds the table";
 
@@ -144,6 +147,25 @@ TEST (PluginState, StatesWithoutHearMeSwitchItOnOnlyInTheStandaloneApp)
         EXPECT_EQ (processor.apvts.getRawParameterValue ("HEAR_ME")->load(), c.hearMe) << c.wrapper;
         EXPECT_EQ (processor.apvts.getRawParameterValue ("DRYWET")->load(), 25.0f) << "the rest is restored";
     }
+}
+
+TEST (PluginState, StatesFromBeforeTheHarmonyModesLoadInIntervalsMode)
+{
+    ChordwellPluginAudioProcessor processor (juce::File {});
+    for (const auto& [id, value] : { std::pair { "HARMONY_MODE", 1.0f }, std::pair { "KEY", 9.0f }, std::pair { "SCALE", 6.0f } })
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    // The twelve parameters a state held before the harmony modes.
+    const auto block = blockFor (allParametersExcept (""));
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    for (const auto* id : { "HARMONY_MODE", "KEY", "SCALE" })
+        EXPECT_EQ (processor.apvts.getRawParameterValue (id)->load(), 0.0f) << id;
+    EXPECT_EQ (processor.apvts.getRawParameterValue ("INTERVAL_D")->load(), 12.0f) << "the rest is restored";
+    EXPECT_EQ (processor.apvts.getParameter ("HARMONY_MODE")->getCurrentValueAsText(), "Intervals");
 }
 
 TEST (PluginState, AHeaderOnlyTableEmptiesTheListWithoutRewritingTheSharedFile)

@@ -41,7 +41,9 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesAfterPrepare)
         for (const auto& m : script[i].midi)
             midiBuffers[i].addEvent (m, 0);
 
-    const auto input = test::noise (blockSize, 1, 0.5f);
+    // Noise, and in every other round a sung tone followed in Scale mode.
+    const auto noise = test::noise (blockSize, 1, 0.5f);
+    const auto sung = test::vowel (48000.0, blockSize * (int) script.size(), [] (int) { return 220.0; });
     juce::AudioBuffer<float> buffer (2, blockSize);
     processor.apvts.getParameter ("MUTE_B")->setValueNotifyingHost (0.0f);
     processor.apvts.getParameter ("MUTE_D")->setValueNotifyingHost (0.0f);
@@ -49,12 +51,15 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesAfterPrepare)
     size_t allocations = 0;
     for (int round = 0; round < 40; ++round)
     {
+        const bool scaleMode = round % 2 == 1;
+        processor.apvts.getParameter ("HARMONY_MODE")->setValueNotifyingHost (scaleMode ? 1.0f : 0.0f);
+
         for (size_t i = 0; i < script.size(); ++i)
         {
             if (script[i].armBefore)
                 processor.getLearnEngine().setArmed (true);
 
-            buffer.copyFrom (0, 0, input.data(), blockSize);
+            buffer.copyFrom (0, 0, scaleMode ? sung.data() + i * blockSize : noise.data(), blockSize);
             buffer.clear (1, 0, blockSize);
             auto midi = midiBuffers[i];
 
@@ -65,6 +70,7 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesAfterPrepare)
     }
 
     EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (processor.getStatus().inputNote.load(), 57) << "the sung A3 was followed";
     EXPECT_EQ (processor.getLearnEngine().getMappings().size(), 2u);
     EXPECT_GT (processor.getStatus().voiceLevels[1].load(), 0.0f);
     EXPECT_GT (processor.getTakeRecorder().getSamplesWritten(), 0);

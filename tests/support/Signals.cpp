@@ -29,6 +29,51 @@ std::vector<float> noise (int numSamples, unsigned seed, float amplitude)
     return out;
 }
 
+std::vector<float> vowel (double rate, int length, const std::function<double (int)>& f0)
+{
+    std::vector<float> out ((size_t) length);
+    double phase = 0.0;
+    struct Resonator
+    {
+        double a1, a2, gain, y1 = 0, y2 = 0;
+        double run (double x)
+        {
+            const double y = gain * x - a1 * y1 - a2 * y2;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+    };
+    const auto resonator = [rate] (double frequency, double bandwidth) {
+        const double r = std::exp (-M_PI * bandwidth / rate);
+        return Resonator { -2.0 * r * std::cos (2.0 * M_PI * frequency / rate), r * r, 1.0 - r };
+    };
+    Resonator formants[] = { resonator (700, 110), resonator (1220, 120), resonator (2600, 160) };
+
+    for (int i = 0; i < length; ++i)
+    {
+        phase += f0 (i) / rate;
+        double pulse = 0.0;
+        if (phase >= 1.0)
+        {
+            phase -= 1.0;
+            pulse = 1.0;
+        }
+        double y = 0.0;
+        for (auto& f : formants)
+            y += f.run (pulse);
+        out[(size_t) i] = (float) y;
+    }
+
+    // Normalised to a peak of 0.5.
+    float top = 0.0f;
+    for (float s : out)
+        top = std::max (top, std::abs (s));
+    for (auto& s : out)
+        s *= 0.5f / std::max (top, 1.0e-9f);
+    return out;
+}
+
 double measureFrequency (const std::vector<float>& samples, int start, int end, double sampleRate)
 {
     double first = -1.0, last = -1.0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 namespace tuvo::test
@@ -9,6 +10,10 @@ std::vector<float> sine (double frequency, double sampleRate, int numSamples, fl
 
 /** numSamples of uniform noise in [-amplitude, amplitude] from a fixed seed. */
 std::vector<float> noise (int numSamples, unsigned seed, float amplitude = 0.5f);
+
+/** A synthetic sung "ah": a pulse train at f0 (Hz, of the sample's index) through three
+    vowel formants, peak 0.5. */
+std::vector<float> vowel (double sampleRate, int numSamples, const std::function<double (int)>& f0);
 
 /** The frequency (Hz) of a steady tone in samples [start, end), from the mean spacing
     of its upward zero crossings, refined by linear interpolation between samples. */
