@@ -69,6 +69,12 @@ inline R outputGainSlider (int W) { return { W - 80, 462, 48, 40 }; }
 inline R dryWetLabel() { return { 98, 450, 140, 18 }; }
 inline R hearMeButton (int W) { return { W - 184, 448, 90, 20 }; }
 inline R dryWetSlider (int W) { return { 94, 470, W - 188, 30 }; }
+/** The harmony mode, key and scale, in the mix row between the slider's label and
+    "Hear me". */
+inline R harmonyModeButton (int W) { return { hearMeButton (W).getX() - 290, 448, 88, 20 }; }
+inline R keyBox (int W) { return { harmonyModeButton (W).getRight() + 6, 448, 56, 20 }; }
+inline R scaleBox (int W) { return { keyBox (W).getRight() + 6, 448, 124, 20 }; }
+inline R harmonyMode (int W) { return harmonyModeButton (W).getUnion (scaleBox (W)); }
 inline R versionLabel() { return { 20, 518, 320, 16 }; }
 inline R updateButton (int W) { return { W - 236, 514, 134, 22 }; }
 /** The switch of the update check, left of the update button. */

@@ -65,6 +65,7 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
       reader (p.getStatus(), p.apvts, p.getLearnEngine()),
       header (environment.standalone),
       mixRow (p.apvts, *this),
+      harmonyMode (p.apvts),
       footer (tuvo::UpdateChecker::isBuiltIn()),
       lastLearnRevision (p.getLearnEngine().getRevision())
 {
@@ -78,8 +79,11 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
     header.onSetupGuides = [this] { openSetupGuides (environment.daw); };
     addAndMakeVisible (header);
 
-    for (auto& chip : chips)
-        addAndMakeVisible (chip);
+    for (size_t i = 0; i < chips.size(); ++i)
+    {
+        chips[i].setComponentID (std::array { "midiChip", "audioChip", "harmonyChip" }[i]);
+        addAndMakeVisible (chips[i]);
+    }
     showChips (false); // what nothing read yet says, until the first tick
 
     if (isStandalone())
@@ -116,6 +120,7 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
     statusBar.onReset = [this] { askToResetLearnedMappings(); };
     addAndMakeVisible (statusBar);
     addAndMakeVisible (mixRow);
+    addAndMakeVisible (harmonyMode); // over the mix row's free middle
 
     footer.onUpdate = [this] { openDownloadPage(); };
     footer.onUpdateCheckSwitched = [this] { switchUpdateCheck(); };
@@ -171,6 +176,7 @@ void ChordwellPluginAudioProcessorEditor::resized()
         cards[(size_t) i]->setBounds (layout::cardArea (W, i));
     statusBar.setBounds (layout::statusBar (W));
     mixRow.setBounds (layout::mixRow (W));
+    harmonyMode.setBounds (layout::harmonyMode (W));
     footer.setBounds (layout::footer (W));
 
     mappingsPanel.layOut();
@@ -202,6 +208,7 @@ void ChordwellPluginAudioProcessorEditor::tick()
         cards[v]->update (reading.voices[v]);
     statusBar.update (reading, typingEnabled, typingOctave, tapgridControllerOverridden());
     mixRow.update (reading.inputLevel, reading.outputLevel);
+    harmonyMode.update();
     if (onboardingPanel.isOpen())
         onboardingPanel->setStatus (status);
 

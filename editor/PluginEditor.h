@@ -3,6 +3,7 @@
 #include "EditorEnvironment.h"
 #include "cards/VoiceCard.h"
 #include "footer/Footer.h"
+#include "harmony/HarmonyModeControl.h"
 #include "header/Header.h"
 #include "mix/MixRow.h"
 #include "panels/AudioMidiPanel.h"
@@ -135,6 +136,7 @@ private:
     std::array<std::unique_ptr<tuvo::ui::VoiceCard>, tuvo::params::numVoices> cards;
     tuvo::ui::StatusBar statusBar;
     tuvo::ui::MixRow mixRow;
+    tuvo::ui::HarmonyModeControl harmonyMode;
     tuvo::ui::Footer footer;
 
     tuvo::ui::Overlay<tuvo::ui::AudioMidiPanel> audioMidiPanel { *this };

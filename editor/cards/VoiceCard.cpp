@@ -5,6 +5,7 @@
 #include "editor/theme/ControlStyle.h"
 #include "editor/theme/Theme.h"
 #include "engine/Parameters.h"
+#include "engine/pitch/HarmonyScale.h"
 
 namespace tuvo::ui
 {
@@ -119,7 +120,10 @@ CardChanges VoiceCard::update (const VoiceReading& voice, bool knobHeld)
     changes.meter = meter.advance (meterTarget);
 
     intervalLabel.setText (intervalText (interval), juce::dontSendNotification);
-    intervalNameLabel.setText (intervalDescription (interval, muted), juce::dontSendNotification);
+    intervalNameLabel.setText (voice.followsScale && ! muted && interval != 0
+                                   ? scaleStepDescription (interval, voice.shift, voice.scaleSize)
+                                   : intervalDescription (interval, muted),
+                               juce::dontSendNotification);
 
     intervalLabel.setColour (juce::Label::textColourId, muted ? colour::textDim : (interval != 0 ? colour::lime : colour::text));
     intervalNameLabel.setColour (juce::Label::textColourId, muted ? colour::amber : colour::textMuted);
@@ -221,5 +225,44 @@ juce::String intervalDescription (int interval, bool muted)
         name = "2 octaves";
 
     return name + (interval > 0 ? " up" : " down");
+}
+
+juce::String scaleStepDescription (int interval, int shift, int scaleSize)
+{
+    const int steps = std::abs (scale::diatonicSteps (interval));
+    if (scaleSize != 7 || shift == 0 || (shift > 0) != (interval > 0) || steps == 0)
+        return intervalDescription (shift, false);
+
+    // The step within the octave (0 unison .. 6 seventh), its size in a major scale, and
+    // whether it is one of the perfect ones (unison, 4th, 5th).
+    static constexpr int majorSizes[7] = { 0, 2, 4, 5, 7, 9, 11 };
+    static constexpr const char* ordinals[7] = { "octave", "2nd", "3rd", "4th", "5th", "6th", "7th" };
+    const int step = steps % 7, octaves = steps / 7;
+    const bool perfect = step == 0 || step == 3 || step == 4;
+    const int difference = std::abs (shift) - (majorSizes[step] + 12 * octaves);
+
+    const char* quality = nullptr;
+    if (difference == 0)
+        quality = perfect ? "" : "major";
+    else if (difference == 1)
+        quality = "augmented";
+    else if (difference == -1)
+        quality = perfect ? "diminished" : "minor";
+    else if (difference == -2 && ! perfect)
+        quality = "diminished";
+    else
+        return intervalDescription (shift, false);
+
+    juce::String name;
+    if (step == 0)
+        name = octaves == 1 ? "octave" : juce::String (octaves) + " octaves";
+    else
+        name = (octaves > 0 ? (octaves == 1 ? "octave + " : juce::String (octaves) + " octaves + ") : juce::String())
+            + ordinals[step];
+
+    name << (interval > 0 ? " up" : " down");
+    if (*quality != 0)
+        name << " (" << quality << ")";
+    return name;
 }
 } // namespace tuvo::ui

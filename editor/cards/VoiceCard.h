@@ -84,4 +84,9 @@ private:
 juce::String intervalText (int interval);
 /** "minor 3rd up", "octave + 5th up", "2 octaves down", "unison", or "muted". */
 juce::String intervalDescription (int interval, bool muted);
+/** What a voice sings in Scale mode, named by the scale step its interval reads as and
+    the quality the scale gives it: "3rd up (minor)", "5th up", "4th down (augmented)",
+    "octave up". In a five-note scale, whose steps are not a seven-note scale's, the
+    interval sung as intervalDescription() names it. */
+juce::String scaleStepDescription (int interval, int shift, int scaleSize);
 } // namespace tuvo::ui

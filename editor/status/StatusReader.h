@@ -17,7 +17,10 @@ struct VoiceReading
 {
     float rawInterval = 0.0f;
     float rawMute = 1.0f;
-    float level = 0.0f; // 0 while the engine does not run
+    float level = 0.0f;        // 0 while the engine does not run
+    bool followsScale = false; // Scale mode
+    int scaleSize = 7;         // the notes of the scale followed: 7, or 5 for a pentatonic one
+    int shift = 0;             // the semitones it moves the input by now (Scale mode: to its scale note)
 };
 
 /** Everything the window shows of the engine, read once per tick: each part of the
@@ -36,8 +39,9 @@ struct StatusReading
 
 /*  Reads the engine's status, the voices' parameters and the learn engine once per
     editor tick, and keeps what the reading needs across ticks: how long ago MIDI came
-    (the chip stays active for 90 ticks, its dot pulses on the tick one came) and how long the input
-    has been silent (60 ticks make "no input"). Message thread.
+    (the chip stays active for 90 ticks, its dot pulses on the tick one came), how long the input
+    has been silent (60 ticks make "no input") and the input's note (shown 10 ticks after
+    it was last heard). Message thread.
 */
 class StatusReader final
 {
@@ -52,8 +56,13 @@ private:
     const MidiLearnEngine& learn;
     // The voices' raw parameter values, looked up once.
     std::array<std::atomic<float>*, params::numVoices> intervalValues {}, muteValues {};
+    std::atomic<float>* harmonyModeValue = nullptr;
+    std::atomic<float>* scaleValue = nullptr;
 
     int midiActivityTicks = 0, midiPulseTicks = 0, silentTicks = 0;
+    // The note shown stays a few ticks after the tracker lets it go, so that a consonant
+    // or a breath between notes does not blink it away.
+    int shownNote = -1, noteTicksLeft = 0;
 
     JUCE_DECLARE_NON_COPYABLE (StatusReader)
 };

@@ -26,6 +26,7 @@ struct StatusSnapshot
     int blockSize = 0;            // samples
     double latencyMs = 0.0;
     std::optional<bool> audioInput; // empty while not running, else input present
+    int inputNote = -1;             // the input's note (MIDI number) while one is heard, else -1
     bool harmonyActive = false;     // not bypassed and a voice is live
     int voicesLive = 0;             // 0..4
     DeviceState device = DeviceState::hosted;
@@ -34,7 +35,7 @@ struct StatusSnapshot
     {
         return midiSeenEarlier == other.midiSeenEarlier && midiActive == other.midiActive && lastMidiText == other.lastMidiText
             && sampleRate == other.sampleRate && blockSize == other.blockSize && latencyMs == other.latencyMs
-            && audioInput == other.audioInput && harmonyActive == other.harmonyActive && voicesLive == other.voicesLive
+            && audioInput == other.audioInput && inputNote == other.inputNote && harmonyActive == other.harmonyActive && voicesLive == other.voicesLive
             && device == other.device;
     }
     bool operator!= (const StatusSnapshot& other) const { return ! operator== (other); }

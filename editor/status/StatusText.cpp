@@ -1,6 +1,7 @@
 #include "StatusText.h"
 
 #include "editor/theme/Theme.h"
+#include "engine/Parameters.h"
 
 #include <cmath>
 
@@ -49,10 +50,18 @@ ChipView audioChip (const StatusSnapshot& status, bool standalone)
                  colour::textMuted, true, false };
 
     if (*status.audioInput)
-        return { "AUDIO ENGINE", "Input present", colour::lime, true, false };
+        return { "AUDIO ENGINE", status.inputNote >= 0 ? "Input present" + juce::String::fromUTF8 (" \xc2\xb7 ") + noteName (status.inputNote) : juce::String ("Input present"),
+                 colour::lime, true, false };
 
     return { "AUDIO ENGINE", standalone ? "No audio in. Check the input." : "No audio in. Check the track input.",
              colour::amber, true, false };
+}
+
+juce::String noteName (int note)
+{
+    if (note < 0)
+        return {};
+    return params::keyNames[note % 12] + juce::String (note / 12 - 1);
 }
 
 ChipView harmonyChip (const StatusSnapshot& status, bool standalone)

@@ -27,6 +27,8 @@ juce::String midiText (int channel, int controller, int value);
 /** The chips, in the standalone app (true) or a plug-in host. */
 ChipView midiChip (const StatusSnapshot& status, bool pulse, bool standalone);
 ChipView audioChip (const StatusSnapshot& status, bool standalone);
+/** A MIDI note's name with its octave, in the keys' spelling: 57 "A3", 60 "C4", 70 "Bb4". */
+juce::String noteName (int note);
 ChipView harmonyChip (const StatusSnapshot& status, bool standalone);
 
 /** One row of the onboarding panel's live check. */

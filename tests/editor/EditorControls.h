@@ -3,6 +3,7 @@
 #include "editor/PluginEditor.h"
 #include "editor/panels/MappingsPanel.h"
 
+#include <array>
 #include <stdexcept>
 #include <vector>
 
@@ -61,6 +62,11 @@ struct EditorControls
             e.tick();
     }
 
+    /** What chip i (0 MIDI, 1 audio, 2 harmony) says. */
+    static juce::String chipText (Editor& e, int i)
+    {
+        return control<tuvo::ui::StatusChip> (e, std::array { "midiChip", "audioChip", "harmonyChip" }[(size_t) i]).getShown().value;
+    }
     static Button& recButton (Editor& e) { return control<Button> (e, "rec"); }
     static Button& setupButton (Editor& e) { return control<Button> (e, "setup"); }
     static Button& setupGuidesButton (Editor& e) { return control<Button> (e, "setupGuides"); }

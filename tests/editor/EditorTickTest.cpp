@@ -13,6 +13,7 @@ namespace
 namespace colour = tuvo::theme::colour;
 using tuvo::test::EditorFixture;
 using A = tuvo::test::EditorControls;
+using tuvo::test::control;
 
 juce::String statusLine (EditorFixture& f) { return A::statusLabel (f.ed()).getText(); }
 juce::Colour statusColour (EditorFixture& f) { return A::statusLabel (f.ed()).findColour (juce::Label::textColourId); }
@@ -69,6 +70,57 @@ TEST (EditorTick, AudioEngineRowsAndTheSilenceRule)
     f.tick();
     EXPECT_FALSE (A::status (f.ed()).audioInput.has_value());
     EXPECT_EQ (tuvo::ui::audioChip (A::status (f.ed()), true).value, "Waiting for the audio device");
+}
+
+TEST (EditorTick, TheInputsNoteIsShownWhileHeardAndAfewTicksMore)
+{
+    EditorFixture f;
+    const auto sung = tuvo::test::vowel (48000.0, 4800, [] (int) { return 220.0; });
+
+    f.harness.run (sung);
+    f.tick();
+    EXPECT_EQ (A::status (f.ed()).inputNote, 57);
+    EXPECT_TRUE (A::chipText (f.ed(), 1).endsWith ("A3")) << A::chipText (f.ed(), 1);
+
+    // Silence: the note stays ten ticks, then goes; the input stays present for now.
+    f.harness.run (std::vector<float> (4800, 0.0f));
+    f.tick (9);
+    EXPECT_EQ (A::status (f.ed()).inputNote, 57);
+    f.tick();
+    EXPECT_EQ (A::status (f.ed()).inputNote, -1);
+    EXPECT_EQ (A::chipText (f.ed(), 1), "Input present");
+}
+
+TEST (EditorTick, TheHarmonyModeControlSetsAndFollowsItsParameters)
+{
+    EditorFixture f;
+    auto& mode = control<juce::Button> (f.ed(), "harmonyMode/mode");
+    auto& key = control<juce::ComboBox> (f.ed(), "harmonyMode/key");
+    auto& scale = control<juce::ComboBox> (f.ed(), "harmonyMode/scale");
+    EXPECT_EQ (mode.getButtonText(), "INTERVALS");
+    EXPECT_LT (key.getAlpha(), 1.0f) << "dimmed in Intervals mode";
+
+    mode.triggerClick();
+    tuvo::test::pumpMessages();
+    f.tick();
+    EXPECT_EQ (f.harness.get (tuvo::params::harmonyMode), 1.0f);
+    EXPECT_EQ (mode.getButtonText(), "SCALE");
+    EXPECT_EQ (key.getAlpha(), 1.0f);
+
+    key.setSelectedItemIndex (9); // A
+    scale.setSelectedItemIndex (5);
+    tuvo::test::pumpMessages(); // as a choice from the menu, told asynchronously
+    EXPECT_EQ (f.harness.get (tuvo::params::key), 9.0f);
+    EXPECT_EQ (f.harness.get (tuvo::params::scale), 5.0f);
+
+    // A host or a state changes them: the control follows.
+    f.harness.set (tuvo::params::harmonyMode, 0.0f);
+    f.harness.set (tuvo::params::key, 3.0f);
+    tuvo::test::pumpMessages();
+    f.tick();
+    EXPECT_EQ (mode.getButtonText(), "INTERVALS");
+    EXPECT_EQ (key.getText(), "Eb");
+    EXPECT_EQ (scale.getText(), "Major Pentatonic");
 }
 
 TEST (EditorTick, AStoppedAudioDeviceIsShownAndItsLevelsFall)

@@ -85,6 +85,11 @@ TEST (StatusText, ChipsSayWhatEachPlaceHas)
 
     s.audioInput = true;
     EXPECT_EQ (audioChip (s, true).value, "Input present");
+    s.inputNote = 57;
+    EXPECT_EQ (audioChip (s, false).value, juce::String::fromUTF8 ("Input present \xc2\xb7 A3"));
+    for (const auto& [note, name] : { std::pair { 60, "C4" }, std::pair { 70, "Bb4" }, std::pair { 66, "F#4" },
+                                      std::pair { 21, "A0" }, std::pair { 127, "G9" }, std::pair { 0, "C-1" } })
+        EXPECT_EQ (noteName (note), name);
     s.harmonyActive = true;
     s.voicesLive = 1;
     EXPECT_EQ (harmonyChip (s, true).value, "1 voice live");

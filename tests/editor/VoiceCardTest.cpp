@@ -49,6 +49,42 @@ TEST (VoiceCard, IntervalTextsAndNames)
     }
 }
 
+TEST (VoiceCard, InScaleModeTheNameSaysTheStepAndTheQualitySungNow)
+{
+    const struct
+    {
+        int interval, shift, scaleSize;
+        const char* name;
+    } cases[] = {
+        { 4, 3, 7, "3rd up (minor)" },
+        { 3, 4, 7, "3rd up (major)" },
+        { 7, 7, 7, "5th up" },
+        { 7, 6, 7, "5th up (diminished)" },
+        { 5, 6, 7, "4th up (augmented)" },
+        { 10, 9, 7, "7th up (diminished)" },
+        { -4, -4, 7, "3rd down (major)" },
+        { -9, -8, 7, "6th down (minor)" },
+        { 12, 12, 7, "octave up" },
+        { 16, 15, 7, "octave + 3rd up (minor)" },
+        { 24, 24, 7, "2 octaves up" },
+        { 4, 2, 5, "major 2nd up" }, // five notes: the interval sung, by its own name
+        { 4, 0, 7, "unison" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (scaleStepDescription (c.interval, c.shift, c.scaleSize), c.name) << c.interval << " sung as " << c.shift;
+
+    // A card in Scale mode names what its voice sings; muted or at 0 it reads as before.
+    CardFixture f;
+    auto& [card, interval, intervalName, knob, meter] = f;
+    card.update ({ 4.0f, 0.0f, 0.0f, true, 7, 3 }, false);
+    EXPECT_EQ (interval.getText(), "+4") << "the knob's interval stays";
+    EXPECT_EQ (intervalName.getText(), "3rd up (minor)");
+    card.update ({ 4.0f, 1.0f, 0.0f, true, 7, 3 }, false);
+    EXPECT_EQ (intervalName.getText(), "muted");
+    card.update ({ 4.0f, 0.0f, 0.0f, false, 7, 4 }, false);
+    EXPECT_EQ (intervalName.getText(), "major 3rd up");
+}
+
 TEST (VoiceCard, AnIntervalChangeFlashesAndGlides)
 {
     CardFixture f;

@@ -55,6 +55,19 @@ void playAChord (EditorFixture& f)
     f.harness.run (tuvo::test::sine (220.0, 48000.0, 1024, 0.4f));
 }
 
+/** Scale mode in A minor, voices a third and a fifth above a sung A3. */
+void singInAMinor (EditorFixture& f)
+{
+    f.harness.set (tuvo::params::harmonyMode, 1.0f);
+    f.harness.set (tuvo::params::key, 9.0f);
+    f.harness.set (tuvo::params::scale, 1.0f);
+    f.harness.set (tuvo::params::intervals[0], 4.0f);
+    f.harness.set (tuvo::params::mutes[0], 0.0f);
+    f.harness.set (tuvo::params::intervals[1], 7.0f);
+    f.harness.set (tuvo::params::mutes[1], 0.0f);
+    f.harness.run (tuvo::test::vowel (48000.0, 9600, [] (int) { return 220.0; }));
+}
+
 struct Scene
 {
     const char* name;
@@ -78,6 +91,7 @@ const std::vector<Scene>& scenes()
         { "idle", true, [] (EditorFixture&) {} },
         { "learn-armed", true, [] (EditorFixture& f) { f.processor().getLearnEngine().setArmed (true); } },
         { "harmony", true, playAChord },
+        { "scale-mode", true, singInAMinor },
         { "recording", true, [] (EditorFixture& f) {
              playAChord (f);
              A::recButton (f.ed()).onClick();
@@ -130,6 +144,7 @@ const std::vector<Scene>& scenes()
               auto& knob = A::inputGainSlider (f.ed()); // let go: the host's gesture ends
               knob.mouseUp (mouseAtCentre (knob)); } },
         { "plugin-idle", false, [] (EditorFixture&) {} },
+        { "plugin-scale-mode", false, singInAMinor },
         { "plugin-setup-guide", false, [] (EditorFixture& f) {
              playAChord (f);
              f.tick();
