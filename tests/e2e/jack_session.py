@@ -60,6 +60,31 @@ def play_and_record(server_env, signal, play_to, midi_to, record_from, events, n
     return recorded
 
 
+class LoopPlayer:
+    """Plays a signal into ports over and over, in real time, while the `with` block runs
+    (for a window to show what it hears)."""
+
+    def __init__(self, server_env, signal, play_to, name="chordwell_loop"):
+        self.client = jack.Client(name, no_start_server=True, servername=server_env["JACK_DEFAULT_SERVER"])
+        self.signal, self.play_to, self.pos = signal, play_to, 0
+        self.out = self.client.outports.register("out")
+        self.client.set_process_callback(self._process)
+
+    def _process(self, n):
+        self.out.get_array()[:] = self.signal[(self.pos + np.arange(n)) % len(self.signal)]
+        self.pos = (self.pos + n) % len(self.signal)
+
+    def __enter__(self):
+        self.client.activate()
+        for port in self.play_to:
+            self.client.connect(self.out, port)
+        return self
+
+    def __exit__(self, *exc):
+        self.client.deactivate()
+        self.client.close()
+
+
 def tone_amplitude(samples, frequency, sample_rate):
     """The amplitude of one frequency's component (a single-bin DFT)."""
     k = np.arange(len(samples))

@@ -23,6 +23,12 @@ moves voice A, both heard at the output; Learn armed in the window learns a chor
 the port (the mapping file on disk gains it); switched off in the audio/MIDI panel, the
 port's MIDI is ignored and the choice is saved.
 
+And in Scale mode: the mode switch in the mix row clicked (C major), a sung melody, C D E
+F G A B C, recalled chord A +4 and B +7: the recording holds, over each note, the third
+and the fifth of the C major scale (minor thirds over D, E, A and B, where Intervals mode
+would sing major ones; a diminished fifth over B), and while an A3 is sung the audio chip
+names it ("Input present · A3").
+
 And the panels, in a second run:
 
 - the first run's audio/MIDI panel works the JACK device: choosing the second input
@@ -50,7 +56,7 @@ import xml.etree.ElementTree as ET
 
 import numpy as np
 
-from jack_session import play_and_record, tone_amplitude
+from jack_session import LoopPlayer, play_and_record, tone_amplitude
 from servers import DisplayAndJackTestCase, wait_until
 
 APP = None
@@ -85,6 +91,9 @@ PROMPT_DELETE = (420 + 48, 292 + 14)  # the confirmation's Delete, centred in th
 # Where a pixel tells what is shown: between cards A and B, near their bottom (the
 # window's background), or inside an open panel (its raised fill); the first mapping
 # row's fill; the Keys button's fill, dimmed while a confirmation asks.
+HARMONY_MODE_BUTTON = (536 - 290 + 44, 448 + 10)  # INTERVALS / SCALE, left of Hear me
+CHIP_NOTE = (297, 106, 340, 126)  # right of "Input present" in the audio chip: the note's place
+
 PANEL_PROBE = (187, 380)
 FIRST_ROW_PROBE = (PANEL[0] + 14 + 400, PANEL[1] + 54 + 28)
 KEYS_FILL_PROBE = (442 + 5, 401 + 5)
@@ -93,6 +102,21 @@ LIME, DANGER = (0xe3, 0xfc, 0x02), (0xe0, 0x52, 0x52)
 
 FIRST_CHORD = "note 1 60 4 7 -12 0 0 0 1 1\n"
 OTHER_CHORDS = "".join(f"note 1 {n} 3 7 0 0 0 0 1 1\n" for n in range(61, 69))
+
+
+def sung(notes, seconds):
+    """A sung "ah": each MIDI note in turn, its harmonics shaped by three vowel formants."""
+    n = int(seconds * RATE)
+    f0 = np.repeat([440.0 * 2 ** ((note - 69) / 12) for note in notes], n)
+    phase = 2 * np.pi * np.cumsum(f0) / RATE
+    out = np.zeros(len(f0))
+    for k in range(1, 40):
+        # Each harmonic's level from the formants at 700, 1220 and 2600 Hz (its own pitch
+        # changes with the note; the level is taken at the note's harmonic frequency).
+        hz = k * f0
+        level = sum(1.0 / (1.0 + ((hz - fc) / bw) ** 2) for fc, bw in ((700, 130), (1220, 150), (2600, 200)))
+        out += level * np.sin(k * phase) / k ** 0.5
+    return (0.4 * out / np.abs(out).max()).astype("float32")
 
 
 def read_text(path):
@@ -255,6 +279,50 @@ class PlayerTest(DisplayAndJackTestCase):
         for name in in_take:
             self.assertAlmostEqual(in_take[name], on_jack[name], delta=0.15 * on_jack[name],
                                    msg=f"{name}: take {in_take}, JACK {on_jack}")
+
+    def text_in(self, box):
+        """How many pixels of light text the window shows in a box (x0, y0, x1, y1)."""
+        raw = subprocess.run(["import", "-display", self.display.name, "-window", hex(self.window.id), "-depth", "8",
+                              "rgb:-"], env=self.env, capture_output=True, check=True, timeout=20).stdout
+        area = np.frombuffer(raw, np.uint8).reshape(546, 720, 3)[box[1]:box[3], box[0]:box[2]].astype(int)
+        return int(np.sum(np.all(area > 150, axis=-1)))
+
+    def test_scale_mode_follows_a_sung_melody_in_key_and_names_the_note_heard(self):
+        self.find_window()
+        self.click(SETUP_BUTTON)  # "Back" closes the first-run panel
+        self.click(KEYS_BUTTON)
+        self.press_key("a")  # the chord: A +4, B +7
+        self.click(HARMONY_MODE_BUTTON)  # INTERVALS -> SCALE, in C major
+        self.screenshot("scale-1-mode-on")
+
+        melody = [60, 62, 64, 65, 67, 69, 71, 72]
+        seconds = 0.5
+        out, = play_and_record(self.jack.env(), sung(melody, seconds), ["Chordwell:in_1"], [], ["Chordwell:out_1"], [])
+        third = [4, 3, 3, 4, 4, 3, 3, 4]  # the scale's third above each note
+        fifth = [7, 7, 7, 7, 7, 7, 6, 7]
+        n = int(seconds * RATE)
+        for i, note in enumerate(melody):
+            # The note's later part, at the output (20 ms later), once the voices follow it.
+            part = out[i * n + LATENCY + int(0.15 * RATE):(i + 1) * n + LATENCY - 480]
+            hz = 440.0 * 2 ** ((note - 69) / 12)
+            amp = lambda semitones: tone_amplitude(part, hz * 2 ** (semitones / 12), RATE)
+            # Each voice shares the harmony level (Hear me on, 50 %: a third of the dry's
+            # level each, about): its fundamental beside the dry's.
+            dry = amp(0)
+            heard = {s: round(amp(s) / dry, 3) for s in (3, 4, 6, 7)}
+            self.assertGreater(heard[third[i]], 0.15, f"note {note}: no third {third[i]} above: {heard}")
+            self.assertGreater(heard[fifth[i]], 0.15, f"note {note}: no fifth {fifth[i]} above: {heard}")
+            for wrong in {3, 4} - {third[i]}:
+                self.assertLess(heard[wrong], heard[third[i]] / 5, f"note {note}: a third of {wrong} semitones: {heard}")
+            if fifth[i] != 7:
+                self.assertLess(heard[7], heard[fifth[i]] / 5, f"note {note}: a perfect fifth: {heard}")
+
+        # The note on screen while it is sung, gone soon after.
+        with LoopPlayer(self.jack.env(), sung([57], 1.0), ["Chordwell:in_1"]):
+            shown = wait_until(lambda: self.text_in(CHIP_NOTE) > 20, 5)
+            self.screenshot("scale-2-note-shown")
+            self.assertTrue(shown, "no note in the audio chip")
+        self.assertTrue(wait_until(lambda: self.text_in(CHIP_NOTE) == 0, 5), "the note stays in the chip")
 
     def test_a_jack_server_that_dies_is_shown_records_nothing_and_is_rejoined_when_back(self):
         self.find_window()
