@@ -6,7 +6,8 @@ triad (voices A and B at +4 and +7). A tone goes in, note 60 is sent, the output
 recorded. The plug-in recalls the chord on the audio thread whether or not the host
 restored a saved state; what is heard follows Dry/Wet, which a plug-in starts at 0 %
 (the dry sound only), so the chord sounds once a saved state brings the mix up, or a
-factory preset typed at jalv's console does.
+factory preset typed at jalv's console does. A saved state in Scale mode (C major) makes
+the chord's third over the A played a minor one.
 
 And with its own window: jalv.gtk3 on a private Xvfb display opens the plug-in's real
 editor embedded in the host's window, on the plug-in path (no Rec button; "Setup"
@@ -153,6 +154,19 @@ class Lv2HostTest(unittest.TestCase):
         steered = self.partials(out, CC_AT + 2 * LATENCY + 2048, LENGTH)
         self.assertAlmostEqual(steered["third"], 0.3 * 0.7071 / 2, delta=0.02)
         self.assertLess(steered["fifth"], 0.01)
+        self.assertAlmostEqual(steered["octave"], 0.3 * 0.7071 / 2, delta=0.02)
+
+    def test_a_saved_state_in_scale_mode_sings_the_chord_in_the_key(self):
+        out, _ = self.run_host('<Parameters><PARAM id="DRYWET" value="50"/><PARAM id="HARMONY_MODE" value="1"/>'
+                               '<PARAM id="KEY" value="0"/><PARAM id="SCALE" value="0"/></Parameters>')
+        # Over A in C major the chord's +4 sings C (a minor third) and +7 sings E; CC 12 = 76
+        # (+12) moves voice B to the octave, which every scale has.
+        after = self.partials(out, NOTE_AT + 2 * LATENCY + 2048, CC_AT)
+        minor_third = tone_amplitude(out[NOTE_AT + 2 * LATENCY + 2048:CC_AT], TONE * 2 ** (3 / 12), RATE)
+        self.assertAlmostEqual(minor_third, 0.3 * 0.7071 / 2, delta=0.02)
+        self.assertLess(after["third"], 0.01)
+        self.assertAlmostEqual(after["fifth"], 0.3 * 0.7071 / 2, delta=0.02)
+        steered = self.partials(out, CC_AT + 2 * LATENCY + 2048, LENGTH)
         self.assertAlmostEqual(steered["octave"], 0.3 * 0.7071 / 2, delta=0.02)
 
     def test_a_factory_preset_chosen_at_the_console_sets_the_voices_and_keeps_the_learned_chords(self):

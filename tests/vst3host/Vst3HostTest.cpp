@@ -150,12 +150,17 @@ TEST (Vst3Host, TheBundleLoadsReportsItsBusesAndLatencyAndPlaysALearnedChord)
     EXPECT_EQ (plugin->getChannelCountOfBus (true, 0), 1);
     EXPECT_EQ (plugin->getChannelCountOfBus (false, 0), 1);
     EXPECT_TRUE (plugin->acceptsMidi());
-    // Its twelve parameters (beside the MIDI controller parameters JUCE adds, through
+    // Its fifteen parameters (beside the MIDI controller parameters JUCE adds, through
     // which VST3 hosts pass control changes).
     for (const char* name : { "Dry/Wet", "Voice A Interval", "Voice B Interval", "Voice C Interval", "Voice D Interval",
                               "Mute Voice A", "Mute Voice B", "Mute Voice C", "Mute Voice D", "Input Volume",
-                              "Output Volume", "Hear My Instrument" })
+                              "Output Volume", "Hear My Instrument", "Harmony Mode", "Key", "Scale" })
         EXPECT_NE (parameterNamed (*plugin, name), nullptr) << name;
+    // The key and the scale are lists a host shows by name.
+    auto* key = parameterNamed (*plugin, "Key");
+    ASSERT_NE (key, nullptr);
+    EXPECT_EQ (key->getNumSteps(), 12);
+    EXPECT_EQ (key->getText (9.0f / 11.0f, 16), "A");
 
     // The latency, once the plug-in has told the host (it does so on the message thread).
     plugin->prepareToPlay (sampleRate, blockSize);
@@ -175,6 +180,28 @@ TEST (Vst3Host, TheBundleLoadsReportsItsBusesAndLatencyAndPlaysALearnedChord)
     EXPECT_EQ (editor->getHeight(), 546);
     editor.reset();
 
+    plugin->releaseResources();
+}
+
+TEST (Vst3Host, InScaleModeTheLearnedChordFollowsTheKey)
+{
+    TemporaryHome home;
+    home.learnChordOnNote60();
+
+    juce::VST3PluginFormat format;
+    juce::PluginDescription description;
+    auto plugin = load (format, description);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    parameterNamed (*plugin, "Dry/Wet")->setValueNotifyingHost (0.5f);
+    parameterNamed (*plugin, "Harmony Mode")->setValueNotifyingHost (1.0f); // Scale, in C major
+
+    // Over A (220 Hz) in C major, the chord's +4 sings C, a minor third; +7 sings E.
+    const auto output = playToneWithNote (*plugin);
+    const size_t steady = 2 * latency + 4800;
+    EXPECT_GT (amplitudeAt (output, steady, tone * std::pow (2.0, 3.0 / 12.0)), 0.02) << "the minor third";
+    EXPECT_LT (amplitudeAt (output, steady, tone * std::pow (2.0, 4.0 / 12.0)), 0.005) << "no major third";
+    EXPECT_GT (amplitudeAt (output, steady, tone * std::pow (2.0, 7.0 / 12.0)), 0.02) << "the fifth";
     plugin->releaseResources();
 }
 
