@@ -103,7 +103,8 @@ TEST (ScaleMode, SilenceAndNoiseHoldTheLastShift)
     {
         for (int start = 0; start < noteLength; start += 128)
         {
-            h.run (std::vector<float> (between->begin() + start, between->begin() + start + 128));
+            const int n = std::min (128, noteLength - start);
+            h.run (std::vector<float> (between->begin() + start, between->begin() + start + n));
             ASSERT_EQ (shiftOfVoiceA (h), 3) << "at sample " << start;
             if (start >= 2400) // the tracker's window has let the note go
             {
