@@ -49,8 +49,9 @@ const std::vector<float>& input()
     return signal;
 }
 
-/** A prepared processor with the listed voices unmuted at their intervals. */
-std::unique_ptr<ChordwellPluginAudioProcessor> makeProcessor (const std::vector<int>& intervals)
+/** A prepared processor with the listed voices unmuted at their intervals, in Intervals
+    mode or in Scale mode (C major). */
+std::unique_ptr<ChordwellPluginAudioProcessor> makeProcessor (const std::vector<int>& intervals, bool scale = false)
 {
     auto processor = std::make_unique<ChordwellPluginAudioProcessor> (juce::File {});
     const auto set = [&] (const char* id, float value) {
@@ -64,6 +65,7 @@ std::unique_ptr<ChordwellPluginAudioProcessor> makeProcessor (const std::vector<
     }
     set (tuvo::params::dryWet, 60.0f);
     set (tuvo::params::hearMe, 1.0f);
+    set (tuvo::params::harmonyMode, scale ? 1.0f : 0.0f);
     processor->prepareToPlay (sampleRate, blockSize);
     return processor;
 }
@@ -86,9 +88,9 @@ struct BlockFeeder
     }
 };
 
-void chordwell (benchmark::State& state, std::vector<int> intervals)
+void chordwell (benchmark::State& state, std::vector<int> intervals, bool scale = false)
 {
-    auto processor = makeProcessor (intervals);
+    auto processor = makeProcessor (intervals, scale);
     BlockFeeder feeder;
     for (int i = 0; i < 400; ++i) // past the first glides and splices
         processor->processBlock (feeder.next(), feeder.midi);
@@ -464,11 +466,15 @@ void printTable (const CollectingReporter& reporter, const MeasuredLatencies& la
               << value ("splice_search_portable", "us_per_iteration") << " us, every candidate exactly "
               << value ("splice_search_exhaustive", "us_per_iteration") << " us\n";
 
+    // The processor runs the tracker in either mode: the voices' own cost is the chord's
+    // without it.
     const double tracker = value ("pitch_tracker/block_of_128", "us_per_iteration");
     const double chordBlock = blockSeconds * 1e6 / ours;
+    const double scaleBlock = blockSeconds * 1e6 / value ("chordwell/chord_4_7_-5_12_scale", "x_realtime");
     std::cout << "Pitch tracker (YIN at 12 kHz, a hop per block): " << std::setprecision (2) << tracker
-              << " us per 128-sample block, " << tracker / chordBlock << " of the four-voice chord's " << chordBlock
-              << " us (goal under 0.25)\n";
+              << " us per 128-sample block, " << tracker / (chordBlock - tracker) << " of the four voices' "
+              << chordBlock - tracker << " us (goal under 0.25); the whole chord " << chordBlock << " us a block in Intervals mode, "
+              << scaleBlock << " us in Scale mode\n";
 
     std::cout << "\nMapping lists (ms; linear in the number of mappings):\n"
               << std::setprecision (1);
@@ -491,12 +497,14 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juceRuntime;
 
     for (const int interval : { -24, -12, -5, 4, 7, 12, 24 })
-        benchmark::RegisterBenchmark (("chordwell/one_voice/" + std::to_string (interval)).c_str(), chordwell, std::vector<int> { interval });
-    benchmark::RegisterBenchmark ("chordwell/chord_4_7_-5_12", chordwell, chord);
+        benchmark::RegisterBenchmark (("chordwell/one_voice/" + std::to_string (interval)).c_str(), chordwell,
+                                      std::vector<int> { interval }, false);
+    benchmark::RegisterBenchmark ("chordwell/chord_4_7_-5_12", chordwell, chord, false);
+    benchmark::RegisterBenchmark ("chordwell/chord_4_7_-5_12_scale", chordwell, chord, true);
     benchmark::RegisterBenchmark ("soundtouch/chord_4_7_-5_12", soundTouchChord);
     benchmark::RegisterBenchmark ("rubberband_realtime/chord_4_7_-5_12", rubberBandChord);
-    benchmark::RegisterBenchmark ("chordwell/all_plus_24", chordwell, std::vector<int> { 24, 24, 24, 24 });
-    benchmark::RegisterBenchmark ("chordwell/all_minus_24", chordwell, std::vector<int> { -24, -24, -24, -24 });
+    benchmark::RegisterBenchmark ("chordwell/all_plus_24", chordwell, std::vector<int> { 24, 24, 24, 24 }, false);
+    benchmark::RegisterBenchmark ("chordwell/all_minus_24", chordwell, std::vector<int> { -24, -24, -24, -24 }, false);
     benchmark::RegisterBenchmark ("chordwell/worst_block_all_plus_24", worstBlock)->Iterations (1)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("pitch_tracker/block_of_128", pitchTracker)->Unit (benchmark::kMicrosecond);
     benchmark::RegisterBenchmark ("splice_search", spliceSearch, &tuvo::splice::chooseDelay)->Unit (benchmark::kMicrosecond);

@@ -63,7 +63,7 @@ void PitchTracker::prepare (double sampleRate, simd::InstructionSet set)
     // taps' reach from the hop before and then this hop's samples.
     phases.assign ((size_t) decimation, std::vector<float> ((size_t) (tapsPerPhase - 1 + hop), 0.0f));
     phasePointers.clear();
-    for (const auto& stream : phases)
+    for (auto& stream : phases)
         phasePointers.push_back (stream.data());
     decimated.assign ((size_t) hop, 0.0f);
     length = window + lags + hop;
@@ -97,7 +97,7 @@ void PitchTracker::process (const float* samples, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
     {
-        phases[(size_t) phase][(size_t) (tapsPerPhase - 1 + kept)] = samples[i];
+        phasePointers[(size_t) phase][tapsPerPhase - 1 + kept] = samples[i];
         if (++phase < decimation)
             continue;
 
@@ -175,16 +175,22 @@ void PitchTracker::analyse() noexcept
         return;
     }
 
-    // d(tau) = e(window now) + e(window tau samples ago) - 2 r(tau), and its running sum.
+    // d(tau) = e(window now) + e(window tau samples ago) - 2 r(tau), and its running sum,
+    // worked out up to the lags looked at: a clear sound's search ends soon after its
+    // period.
     const double* ago = energies.data() + energyAt;
     float runningSum = 0.0f;
-    for (int tau = 1; tau <= maxLag; ++tau)
-    {
-        const float d = std::max (0.0f, (float) (now + ago[tau]) - 2.0f * correlation[(size_t) tau]);
-        runningSum += d;
-        difference[(size_t) tau] = d;
-        cumulative[(size_t) tau] = runningSum;
-    }
+    int known = 0;
+    const auto knowUpTo = [&] (int last) noexcept {
+        for (; known < last; ++known)
+        {
+            const int tau = known + 1;
+            const float d = std::max (0.0f, (float) (now + ago[tau]) - 2.0f * correlation[(size_t) tau]);
+            runningSum += d;
+            difference[(size_t) tau] = d;
+            cumulative[(size_t) tau] = runningSum;
+        }
+    };
 
     // The cumulative-mean-normalised difference d'(tau) = d(tau) tau / sum of d up to tau,
     // worked out only where it is looked at.
@@ -197,10 +203,11 @@ void PitchTracker::analyse() noexcept
     int best = -1;
     for (int tau = minLag; tau < maxLag; ++tau)
     {
+        knowUpTo (tau + 1);
         if (difference[(size_t) tau] * (float) tau < threshold * cumulative[(size_t) tau])
         {
             while (tau + 1 < maxLag && normalised (tau + 1) < normalised (tau))
-                ++tau;
+                knowUpTo (++tau + 1);
             best = tau;
             break;
         }

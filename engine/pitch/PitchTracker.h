@@ -76,7 +76,7 @@ private:
     const pitch::Kernels* kernels = &pitch::kernels::portable;
     std::vector<float> taps;
     std::vector<std::vector<float>> phases;
-    std::vector<const float*> phasePointers;
+    std::vector<float*> phasePointers; // each phase's stream, where the next hop's samples go after the taps' reach
     std::vector<float> decimated;
     int phase = 0, kept = 0; // where the next input sample goes: its phase, and the outputs of this hop so far
     int decimation = 1;
