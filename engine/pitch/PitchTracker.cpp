@@ -211,6 +211,20 @@ void PitchTracker::analyse() noexcept
             best = tau;
             break;
         }
+
+        // A dip whose bottom lies between two lags can stay over the threshold at both
+        // (a high voice's period of 12.4 lags, with strong upper harmonics): the lowest
+        // point of the parabola through it counts.
+        if (tau > minLag && difference[(size_t) tau] * (float) tau < 2.0f * threshold * cumulative[(size_t) tau])
+        {
+            const float a = normalised (tau - 1), b = normalised (tau), c = normalised (tau + 1);
+            const float curve = a - 2.0f * b + c;
+            if (b <= a && b < c && curve > 0.0f && b - (a - c) * (a - c) / (8.0f * curve) < threshold)
+            {
+                best = tau;
+                break;
+            }
+        }
     }
     if (best < 0)
     {
