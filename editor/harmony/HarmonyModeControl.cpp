@@ -24,21 +24,14 @@ HarmonyModeControl::HarmonyModeControl (juce::AudioProcessorValueTreeState& para
     modeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (parameters, params::harmonyMode,
                                                                                              modeButton);
 
-    keyBox.setComponentID ("key");
+    styleComboBox (keyBox, "key");
     keyBox.setTooltip ("The key the voices follow in Scale mode.");
     keyBox.addItemList (params::keyNames, 1);
-    scaleBox.setComponentID ("scale");
+    styleComboBox (scaleBox, "scale");
     scaleBox.setTooltip ("The scale the voices follow in Scale mode.");
     scaleBox.addItemList (params::scaleNames, 1);
-    for (auto* box : { &keyBox, &scaleBox })
-    {
-        box->setColour (juce::ComboBox::backgroundColourId, colour::card);
-        box->setColour (juce::ComboBox::textColourId, colour::text);
-        box->setColour (juce::ComboBox::outlineColourId, colour::border);
-        box->setColour (juce::ComboBox::arrowColourId, colour::lime);
-        box->setColour (juce::ComboBox::focusedOutlineColourId, colour::lime);
-        addAndMakeVisible (*box);
-    }
+    addAndMakeVisible (keyBox);
+    addAndMakeVisible (scaleBox);
     keyAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (parameters, params::key, keyBox);
     scaleAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (parameters, params::scale,
                                                                                                 scaleBox);

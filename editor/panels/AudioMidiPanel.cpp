@@ -3,6 +3,7 @@
 #include "PanelFrame.h"
 
 #include "editor/Layout.h"
+#include "editor/theme/ControlStyle.h"
 #include "editor/theme/Theme.h"
 #include "editor/theme/TuvoLookAndFeel.h"
 
@@ -46,23 +47,16 @@ AudioMidiPanel::AudioMidiPanel (juce::AudioDeviceManager& manager) : deviceManag
     setComponentID ("audioMidiPanel");
     setOpaque (false);
 
-    inputDeviceBox.setComponentID ("inputDevice");
-    inputChannelBox.setComponentID ("inputChannel");
-    outputDeviceBox.setComponentID ("outputDevice");
-    outputChannelBox.setComponentID ("outputChannel");
-    bufferSizeBox.setComponentID ("bufferSize");
+    styleComboBox (inputDeviceBox, "inputDevice");
+    styleComboBox (inputChannelBox, "inputChannel");
+    styleComboBox (outputDeviceBox, "outputDevice");
+    styleComboBox (outputChannelBox, "outputChannel");
+    styleComboBox (bufferSizeBox, "bufferSize");
     doneButton.setComponentID ("done");
     midiListContent.setComponentID ("midiInputs");
 
     for (auto* box : { &inputDeviceBox, &inputChannelBox, &outputDeviceBox, &outputChannelBox, &bufferSizeBox })
-    {
-        box->setColour (juce::ComboBox::backgroundColourId, colour::card);
-        box->setColour (juce::ComboBox::textColourId, colour::text);
-        box->setColour (juce::ComboBox::outlineColourId, colour::border);
-        box->setColour (juce::ComboBox::arrowColourId, colour::lime);
-        box->setColour (juce::ComboBox::focusedOutlineColourId, colour::lime);
         addAndMakeVisible (*box);
-    }
 
     inputDeviceBox.onChange = [this] { applyDevice (true); };
     inputChannelBox.onChange = [this] { applyChannels(); };

@@ -1,5 +1,7 @@
 #include "ControlStyle.h"
 
+#include "Theme.h"
+
 namespace tuvo::ui
 {
 void styleLabel (juce::Label& label, const juce::String& componentId, const juce::String& text, juce::Font font,
@@ -20,6 +22,17 @@ void styleButton (juce::TextButton& button, const juce::String& componentId, But
     TuvoLookAndFeel::setStyle (button, style);
     button.setTooltip (tooltip);
     button.onClick = std::move (onClick);
+}
+
+void styleComboBox (juce::ComboBox& box, const juce::String& componentId)
+{
+    namespace colour = theme::colour;
+    box.setComponentID (componentId);
+    box.setColour (juce::ComboBox::backgroundColourId, colour::card);
+    box.setColour (juce::ComboBox::textColourId, colour::text);
+    box.setColour (juce::ComboBox::outlineColourId, colour::border);
+    box.setColour (juce::ComboBox::arrowColourId, colour::lime);
+    box.setColour (juce::ComboBox::focusedOutlineColourId, colour::lime);
 }
 
 void setButtonText (juce::Button& button, const juce::String& text)

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-/*  Setting up the window's labels and buttons the same way everywhere: each gets its
+/*  Setting up the window's labels, buttons and choice boxes the same way everywhere: each gets its
     component ID (how tests and tools find it), its text, font, colours and tooltip.
     Message thread.
 */
@@ -19,6 +19,9 @@ void styleLabel (juce::Label& label, const juce::String& componentId, const juce
 /** A text button's ID, style, tooltip and click. */
 void styleButton (juce::TextButton& button, const juce::String& componentId, ButtonStyle style, const juce::String& tooltip,
                   std::function<void()> onClick);
+
+/** A choice box's ID and colours: a card-coloured field with a lime arrow. */
+void styleComboBox (juce::ComboBox& box, const juce::String& componentId);
 
 /** Sets a button's text unless it already says it (no repaint then). */
 void setButtonText (juce::Button& button, const juce::String& text);

@@ -14,17 +14,12 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int noteLength = 19200; // 0.4 s
 
-double hertzOf (int note)
-{
-    return 440.0 * std::pow (2.0, (note - 69) / 12.0);
-}
-
 /** A sung melody: the vowel "ah" on each note in turn, with a light vibrato, 20 dB of
     noise under it. */
 std::vector<float> sungMelody (const std::vector<int>& notes)
 {
     auto sung = test::vowel (rate, noteLength * (int) notes.size(), [&] (int i) {
-        return hertzOf (notes[(size_t) (i / noteLength)]) * std::pow (2.0, 0.15 / 12.0 * std::sin (2.0 * M_PI * 5.0 * i / rate));
+        return test::noteHz (notes[(size_t) (i / noteLength)]) * std::pow (2.0, 0.15 / 12.0 * std::sin (2.0 * M_PI * 5.0 * i / rate));
     });
     const double power = std::inner_product (sung.begin(), sung.end(), sung.begin(), 0.0) / (double) sung.size();
     // Uniform noise of amplitude a has the power a^2 / 3.
@@ -128,7 +123,7 @@ TEST (RenderScale, ASungMelodyGetsItsHarmonyFromTheScaleMeasuredInTheOutputWitho
         ASSERT_EQ (out.size(), (size_t) noteLength * c.melody.size());
 
         for (size_t n = 0; n < c.melody.size(); ++n)
-            EXPECT_NEAR (test::centsBetween (notePitch (out, n), hertzOf (c.harmony[n])), 0.0, 10.0)
+            EXPECT_NEAR (test::centsBetween (notePitch (out, n), test::noteHz (c.harmony[n])), 0.0, 10.0)
                 << c.name << ": note " << n << " (" << c.melody[n] << ") should have " << c.harmony[n] << " above it";
 
         // Where a note changes, the sound above a few kHz stays near what the notes have
@@ -170,7 +165,7 @@ TEST (RenderScale, IntervalsModeIsTheDefaultAndBadValuesAreRefusedInOneLine)
         auto arguments = base;
         arguments.addArray (c.options);
         ASSERT_EQ (test::runRender (arguments).exitCode, 0) << arguments.joinIntoString (" ");
-        EXPECT_NEAR (test::centsBetween (notePitch (test::readWav (output).samples, 0), hertzOf (c.harmony)), 0.0, 10.0)
+        EXPECT_NEAR (test::centsBetween (notePitch (test::readWav (output).samples, 0), test::noteHz (c.harmony)), 0.0, 10.0)
             << c.options.joinIntoString (" ");
     }
 

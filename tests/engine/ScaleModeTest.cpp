@@ -12,11 +12,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int noteLength = 14400; // 0.3 s
 
-double hertzOf (int note)
-{
-    return 440.0 * std::pow (2.0, (note - 69) / 12.0);
-}
-
 /** A melody of sines, one note after another, the phase running on across the changes. */
 std::vector<float> sineMelody (const std::vector<int>& notes)
 {
@@ -25,7 +20,7 @@ std::vector<float> sineMelody (const std::vector<int>& notes)
     for (const int note : notes)
         for (int i = 0; i < noteLength; ++i)
         {
-            phase += 2.0 * M_PI * hertzOf (note) / rate;
+            phase += 2.0 * M_PI * test::noteHz (note) / rate;
             out.push_back (0.4f * (float) std::sin (phase));
         }
     return out;
@@ -81,7 +76,7 @@ TEST (ScaleMode, EachNoteTakesTheScaleNoteThatManyStepsAwayMeasuredInTheOutput)
             EXPECT_EQ (h.processor.getStatus().inputNote.load(), c.melody[n]) << c.name << ", note " << n;
             // The second half of the note, well past the latency and the glide.
             const double sung = test::measureFrequency (output, noteLength / 2, noteLength, rate);
-            EXPECT_NEAR (test::centsBetween (sung, hertzOf (c.harmony[n])), 0.0, 10.0) << c.name << ", note " << n;
+            EXPECT_NEAR (test::centsBetween (sung, test::noteHz (c.harmony[n])), 0.0, 10.0) << c.name << ", note " << n;
         }
     }
 }
@@ -137,7 +132,7 @@ TEST (ScaleMode, IntervalsModeSingsTheIntervalsAndStillShowsTheNote)
     EXPECT_EQ (h.processor.getStatus().voiceShifts[1].load(), -5);
     EXPECT_EQ (h.processor.getStatus().inputNote.load(), 64);
     EXPECT_NEAR (std::abs (h.processor.getStatus().inputCents.load()), 0.0f, 5.0f);
-    EXPECT_NEAR (test::centsBetween (test::measureFrequency (output, noteLength / 2, noteLength, rate), hertzOf (68)), 0.0, 10.0)
+    EXPECT_NEAR (test::centsBetween (test::measureFrequency (output, noteLength / 2, noteLength, rate), test::noteHz (68)), 0.0, 10.0)
         << "E with a major third above sings G#";
 }
 

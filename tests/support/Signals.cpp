@@ -130,6 +130,11 @@ double toneAmplitude (const std::vector<float>& samples, int start, int end, dou
     return 2.0 * std::sqrt (real * real + imag * imag) / (end - start);
 }
 
+double noteHz (int note)
+{
+    return 440.0 * std::pow (2.0, (note - 69) / 12.0);
+}
+
 double centsBetween (double a, double b)
 {
     return 1200.0 * std::log2 (a / b);

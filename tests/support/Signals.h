@@ -25,6 +25,9 @@ float peak (const std::vector<float>& samples, int start, int end);
 /** The amplitude of the frequency's component in samples [start, end) (Goertzel). */
 double toneAmplitude (const std::vector<float>& samples, int start, int end, double frequency, double sampleRate);
 
+/** The frequency of a MIDI note in Hz (69 = A4 = 440 Hz). */
+double noteHz (int note);
+
 /** Cents between two frequencies: 1200 log2(a / b). */
 double centsBetween (double a, double b);
 } // namespace tuvo::test
