@@ -28,8 +28,10 @@ extern const Kernels portable;
 extern const Kernels avx2;
 extern const Kernels avx512;
 
-// The AVX2 dot product and decimator, which the AVX-512 set shares (eight lanes either way).
+// The AVX2 kernels the AVX-512 set shares (eight lanes either way): the dot product, the
+// decimator, and the slide over the lags from `first` (a multiple of eight) to n.
 float dotAvx2 (const float* a, const float* b, int n) noexcept;
+void slideAvx2From (float* r, const float* in, int window, int count, int first, int n) noexcept;
 void decimateAvx2 (const float* const* phases, const float* taps, int decimation, int perPhase, int count, float* out) noexcept;
 #endif
 } // namespace kernels

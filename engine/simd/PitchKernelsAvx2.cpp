@@ -10,7 +10,14 @@ namespace
 /** slideLanes with its eight lanes in one register. */
 void slideAvx2 (float* r, const float* in, int window, int count, int n) noexcept
 {
-    for (int t = 0; t < n; t += 8)
+    slideAvx2From (r, in, window, count, 0, n);
+}
+
+} // namespace
+
+void slideAvx2From (float* r, const float* in, int window, int count, int first, int n) noexcept
+{
+    for (int t = first; t < n; t += 8)
     {
         __m256 lanes = _mm256_loadu_ps (r + t);
         for (int i = 0; i < count; ++i)
@@ -22,8 +29,6 @@ void slideAvx2 (float* r, const float* in, int window, int count, int n) noexcep
         _mm256_storeu_ps (r + t, lanes);
     }
 }
-
-} // namespace
 
 /** decimateLanes, eight outputs to a register. */
 void decimateAvx2 (const float* const* phases, const float* taps, int decimation, int perPhase, int count, float* out) noexcept

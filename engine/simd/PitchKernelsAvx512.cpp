@@ -22,17 +22,7 @@ void slideAvx512 (float* r, const float* in, int window, int count, int n) noexc
         }
         _mm512_storeu_ps (r + t, lanes);
     }
-    for (; t < n; t += 8)
-    {
-        __m256 lanes = _mm256_loadu_ps (r + t);
-        for (int i = 0; i < count; ++i)
-        {
-            const __m256 entering = _mm256_mul_ps (_mm256_set1_ps (in[i]), _mm256_loadu_ps (in + i + t));
-            const __m256 leaving = _mm256_mul_ps (_mm256_set1_ps (in[i + window]), _mm256_loadu_ps (in + i + window + t));
-            lanes = _mm256_add_ps (lanes, _mm256_sub_ps (entering, leaving));
-        }
-        _mm256_storeu_ps (r + t, lanes);
-    }
+    slideAvx2From (r, in, window, count, t, n); // the last eight lags, if any
 }
 
 } // namespace
