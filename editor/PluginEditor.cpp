@@ -239,9 +239,8 @@ void ChordwellPluginAudioProcessorEditor::followLearning (const tuvo::ui::Status
         mappingsPanel->refresh();
     lastLearnRevision = revision;
 
-    // Changed mappings reach the shared file; when they cannot, the player hears it once
-    // (for each new reason), not on every tick.
-    chordwellProcessor.performGlobalSyncIfNeeded();
+    // The processor's mapping store keeps the shared file in step; when it cannot store
+    // learned chords, the player hears it once (for each new reason), not on every tick.
     if (const auto& problem = chordwellProcessor.getMappingStoreProblem(); problem != shownStoreProblem)
     {
         shownStoreProblem = problem;

@@ -89,7 +89,7 @@ ChordwellPluginAudioProcessor::ChordwellPluginAudioProcessor (juce::File sharedM
       takeRecorder (std::move (takesFolder)),
       apvts (*this, nullptr, "Parameters", tuvo::params::createLayout()),
       createdByStandalone (runsAsStandalone()),
-      mappingFile (std::move (sharedMappingFile)),
+      mappingStore (learnEngine, std::move (sharedMappingFile)),
       updateChecker (std::move (updateEndpoints))
 {
     if (createdByStandalone)
@@ -97,8 +97,6 @@ ChordwellPluginAudioProcessor::ChordwellPluginAudioProcessor (juce::File sharedM
         params.dryWetParameter->setValueNotifyingHost (params.dryWetParameter->convertTo0to1 (tuvo::params::standaloneDryWet));
         params.hearMeParameter->setValueNotifyingHost (1.0f);
     }
-
-    mappingFile.load (learnEngine);
 }
 
 juce::AudioProcessorEditor* ChordwellPluginAudioProcessor::createEditor()
@@ -107,11 +105,9 @@ juce::AudioProcessorEditor* ChordwellPluginAudioProcessor::createEditor()
     return factory != nullptr ? factory (*this) : nullptr;
 }
 
-ChordwellPluginAudioProcessor::~ChordwellPluginAudioProcessor()
-{
-    // A chord learned just before the instance goes still reaches the shared file.
-    performGlobalSyncIfNeeded();
-}
+// A chord learned just before the instance goes still reaches the shared file: the
+// mapping store stores it as it goes.
+ChordwellPluginAudioProcessor::~ChordwellPluginAudioProcessor() = default;
 
 //==============================================================================
 bool ChordwellPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -254,9 +250,11 @@ void ChordwellPluginAudioProcessor::handleMidiMessage (const juce::MidiMessage& 
         const int channel = message.getChannel();
         const int velocity = message.getVelocity();
 
-        status.lastMidiCc = -1;
+        // Channel and value first, the controller after them: a reader that takes the
+        // controller first finds this message's channel and value, or a later one's.
         status.lastMidiChannel = channel;
         status.lastMidiValue = velocity;
+        status.lastMidiCc = -1;
         status.midiActivity = true;
 
         const Trigger trigger { Trigger::note, (std::uint8_t) channel, (std::uint8_t) message.getNoteNumber() };
@@ -275,9 +273,9 @@ void ChordwellPluginAudioProcessor::handleMidiMessage (const juce::MidiMessage& 
 
 void ChordwellPluginAudioProcessor::handleControlChange (int channel, int controller, int value) noexcept
 {
-    status.lastMidiCc = controller;
     status.lastMidiChannel = channel;
     status.lastMidiValue = value;
+    status.lastMidiCc = controller; // last of the three, as for a note
     status.midiActivity = true;
 
     const auto current = captureCurrentSnapshot();
@@ -546,11 +544,6 @@ void ChordwellPluginAudioProcessor::applySnapshot (const Snapshot& snapshot) noe
     }
 }
 
-void ChordwellPluginAudioProcessor::performGlobalSyncIfNeeded()
-{
-    mappingFile.sync (learnEngine);
-}
-
 //==============================================================================
 void ChordwellPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
@@ -610,15 +603,11 @@ void ChordwellPluginAudioProcessor::setStateInformation (const void* data, int s
 
     if (tree.hasProperty ("midiLearnTable"))
     {
-        // What this instance learned or deleted so far is stored before its list goes.
-        performGlobalSyncIfNeeded();
-
         // In the app, the shared file is the player's list: the saved state's copy counts
         // only when there is no list in the file. A plug-in shows its project's list.
-        // Either way the state alone never rewrites the file.
-        if (! (createdByStandalone && mappingFile.heldAList()))
-            learnEngine.deserialize (tree.getProperty ("midiLearnTable").toString().toStdString());
-
+        // Either way what this instance learned or deleted before is still stored, and the
+        // state alone never rewrites the file.
+        mappingStore.restoreList (tree.getProperty ("midiLearnTable").toString().toStdString(), createdByStandalone);
         tree.removeProperty ("midiLearnTable", nullptr);
     }
 

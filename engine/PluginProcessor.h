@@ -4,8 +4,8 @@
 #include "DelayLineShifter.h"
 #include "EngineStatus.h"
 #include "Parameters.h"
+#include "learn/MappingStore.h"
 #include "learn/MidiLearnEngine.h"
-#include "learn/SharedMappingFile.h"
 #include "pitch/NoteFollower.h"
 #include "pitch/PitchTracker.h"
 #include "platform/PlatformPaths.h"
@@ -33,8 +33,9 @@ class ChordwellPluginAudioProcessor final : public juce::AudioProcessor,
 public:
     /** Builds the parameters and loads the learned mappings from the shared mapping
         file, which this instance's later changes are merged into (and whose changes it
-        takes up). An empty file means no shared file: nothing is read or written. Takes are recorded into `takesFolder`; the
-        update check asks `updateEndpoints`. Message thread. */
+        takes up). An empty file means no shared file: nothing is read or written. Takes
+        are recorded into `takesFolder`; the update check asks `updateEndpoints`.
+        Message thread. */
     explicit ChordwellPluginAudioProcessor (juce::File sharedMappingFile = tuvo::platform::sharedMappingFile(),
                                             juce::File takesFolder = tuvo::platform::takesFolder(),
                                             tuvo::UpdateEndpoints updateEndpoints = tuvo::UpdateEndpoints::release());
@@ -104,15 +105,16 @@ public:
     void applySnapshot (const tuvo::MidiLearnEngine::Snapshot& snapshot) noexcept;
 
     /** The shared mapping file this processor reads at construction and writes. */
-    const juce::File& getGlobalMappingFile() const noexcept { return mappingFile.getFile(); }
+    const juce::File& getGlobalMappingFile() const noexcept { return mappingStore.getFile(); }
     /** Brings this instance's learned, deleted and cleared chords into the shared file,
         or the file's changes into this instance when the file changed and nothing of
-        this instance's waits. Message thread (the editor's timer, after deleting or
-        clearing mappings, before a state is restored and when the processor goes). */
-    void performGlobalSyncIfNeeded();
+        this instance's waits. The processor's own timer does this several times a
+        second; the editor calls it right after deleting or clearing mappings.
+        Message thread. */
+    void performGlobalSyncIfNeeded() { mappingStore.sync(); }
     /** Why learned chords cannot be stored in the shared file right now ("<folder>: Read-only
         file system"); empty while they can. Message thread. */
-    const juce::String& getMappingStoreProblem() const noexcept { return mappingFile.getStoreProblem(); }
+    const juce::String& getMappingStoreProblem() const noexcept { return mappingStore.getStoreProblem(); }
 
     /** Adds MIDI from a source of the app's own (its JACK back end) to every block, at the
         events' frames; null for none. The source must outlive every block processed with
@@ -162,7 +164,7 @@ private:
     tuvo::params::References params { apvts };
 
     tuvo::MidiLearnEngine learnEngine;
-    tuvo::SharedMappingFile mappingFile;
+    tuvo::MappingStore mappingStore;
     std::atomic<const tuvo::BlockMidiSource*> blockMidiSource { nullptr };
     int currentProgram = 0;
     tuvo::UpdateChecker updateChecker;

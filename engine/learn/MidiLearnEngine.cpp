@@ -360,9 +360,18 @@ bool MidiLearnEngine::applyChanges (const std::vector<mappings::Change>& changes
         const std::scoped_lock lock (listLock);
         takeInLearned();
 
+        // A trigger this instance changed since its changes were taken (a chord the audio
+        // thread learned while the file was being read, even one not yet handed over)
+        // keeps its own, later chord: that is what the next store writes.
         bool changed = false;
         for (const auto& change : changes)
+        {
+            const auto index = triggerIndex (change.trigger);
+            if (ownChanges.test (index) || (learned[index].load (std::memory_order_acquire) & presentBit) != 0)
+                continue;
+
             changed = mappings::apply (mappings, change) || changed;
+        }
 
         if (! changed)
             return false;

@@ -8,8 +8,9 @@ namespace tuvo
 {
 namespace
 {
-/** Far beyond any real list: every trigger there is, written many times over. */
-constexpr std::uint64_t maxFileBytes = std::uint64_t (1) << 30;
+/** Far beyond any real list (every one of the 4096 triggers is about 150 KB), and small
+    enough to read on the message thread without a pause anyone notices. */
+constexpr std::uint64_t maxFileBytes = std::uint64_t (16) << 20;
 
 using Mapping = MidiLearnEngine::Mapping;
 } // namespace
@@ -41,6 +42,7 @@ bool SharedMappingFile::load (MidiLearnEngine& engine)
     if (file == juce::File())
         return false;
 
+    platform::removeStaleTemporaries (file);
     baselineStamp = platform::stampOf (file);
     auto reading = read();
     fileHeldList = reading.content == Content::list;
@@ -77,20 +79,32 @@ bool SharedMappingFile::waitingToRetry() const
     return retryPending && (juce::int32) (juce::Time::getMillisecondCounter() - retryAfterMs) < 0;
 }
 
-void SharedMappingFile::sync (MidiLearnEngine& engine)
+bool SharedMappingFile::sync (MidiLearnEngine& engine)
 {
+    std::vector<mappings::Change> none;
+    return sync (engine, none, {});
+}
+
+bool SharedMappingFile::sync (MidiLearnEngine& engine, std::vector<mappings::Change>& carried, Effort effort)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (file == juce::File())
-        return;
+    {
+        carried.clear();
+        return true;
+    }
 
-    const bool ownChangesWaiting = engine.hasOwnChanges();
+    const bool ownChangesWaiting = engine.hasOwnChanges() || ! carried.empty();
 
-    if (ownChangesWaiting ? waitingToRetry() : platform::stampOf (file) == baselineStamp)
-        return;
+    if (ownChangesWaiting ? (! effort.ignoreBackoff && waitingToRetry()) : platform::stampOf (file) == baselineStamp)
+        return ! ownChangesWaiting;
 
     const auto keepForLater = [this] (const MidiLearnEngine::TriggerSet& touched, MidiLearnEngine& e) {
         e.restoreOwnChanges (touched);
         retryPending = true;
         retryAfterMs = juce::Time::getMillisecondCounter() + retryDelayMs;
+        return false;
     };
 
     if (ownChangesWaiting)
@@ -103,16 +117,16 @@ void SharedMappingFile::sync (MidiLearnEngine& engine)
     }
 
     // No other instance reads or writes the file meanwhile; when one is at it, this one
-    // comes back at its next sync.
-    const platform::FolderLock folderLock (file.getParentDirectory());
+    // comes back at its next sync (or waits for it, when asked to).
+    const platform::FolderLock folderLock (file.getParentDirectory(), ownChangesWaiting ? effort.lockWaitMs : 0);
     if (! folderLock.isHeld())
     {
         if (ownChangesWaiting && ! folderLock.isBusy())
         {
             storeProblem = file.getParentDirectory().getFullPathName() + ": the folder cannot be opened";
-            keepForLater ({}, engine);
+            return keepForLater ({}, engine);
         }
-        return;
+        return ! ownChangesWaiting;
     }
 
     const auto stampRead = platform::stampOf (file);
@@ -122,6 +136,21 @@ void SharedMappingFile::sync (MidiLearnEngine& engine)
     const auto touched = engine.takeOwnChanges (mine);
     retryPending = false;
 
+    // This instance's changes, the carried ones first so that the engine's later ones
+    // win, and every trigger they touch.
+    std::vector<mappings::Change> own;
+    MidiLearnEngine::TriggerSet ownTriggers = touched;
+    for (const auto& change : carried)
+    {
+        if (! touched.test (MidiLearnEngine::triggerIndex (change.trigger)))
+        {
+            own.push_back (change);
+            ownTriggers.set (MidiLearnEngine::triggerIndex (change.trigger));
+        }
+    }
+    for (auto& change : mappings::changesOf (mine, touched))
+        own.push_back (std::move (change));
+
     if (reading.content != Content::list)
     {
         // Nothing to merge with. What the file held is gone for this instance: when a
@@ -130,32 +159,38 @@ void SharedMappingFile::sync (MidiLearnEngine& engine)
         baselineStamp = stampRead;
         fileHeldList = false;
 
-        if (touched.none())
-            return;
+        if (own.empty())
+            return true;
 
         // A file that cannot be read is not written over; a damaged one is kept aside
         // (what a link points to, so that the link stays).
+        auto next = mine;
+        for (const auto& change : own)
+            mappings::apply (next, change);
+
         const auto target = platform::linkedTarget (file);
         if (reading.content == Content::unusable)
             storeProblem = file.getFullPathName() + ": it cannot be read, so it is not written over";
         else if (reading.content == Content::damaged && ! target.moveFileTo (platform::setAsideFileFor (target)))
             storeProblem = file.getFullPathName() + ": it is damaged and cannot be moved aside";
-        else if (write (mine))
-            return;
+        else if (write (next))
+        {
+            carried.clear();
+            return true;
+        }
 
-        keepForLater (touched, engine);
-        return;
+        return keepForLater (touched, engine);
     }
 
     fileHeldList = true;
     auto theirs = mappings::changesBetween (baseline, reading.list);
 
-    if (touched.any())
+    if (! own.empty())
     {
         auto next = reading.list;
         bool changed = false;
 
-        for (const auto& change : mappings::changesOf (mine, touched))
+        for (const auto& change : own)
             changed = mappings::apply (next, change) || changed;
 
         if (changed && ! write (next))
@@ -167,6 +202,7 @@ void SharedMappingFile::sync (MidiLearnEngine& engine)
             baselineStamp = stampRead;
             storeProblem.clear();
         }
+        carried.clear();
     }
     else
     {
@@ -177,10 +213,12 @@ void SharedMappingFile::sync (MidiLearnEngine& engine)
     // What other instances changed, except on the triggers this one changed itself:
     // there its own change, the later one, has just been written.
     theirs.erase (std::remove_if (theirs.begin(), theirs.end(),
-                                  [&] (const mappings::Change& c) { return touched.test (MidiLearnEngine::triggerIndex (c.trigger)); }),
+                                  [&] (const mappings::Change& c) { return ownTriggers.test (MidiLearnEngine::triggerIndex (c.trigger)); }),
                   theirs.end());
 
     if (! theirs.empty())
         engine.applyChanges (theirs);
+
+    return true;
 }
 } // namespace tuvo

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "MappingChanges.h"
 #include "MidiLearnEngine.h"
 #include "engine/platform/SharedFile.h"
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <vector>
 
 namespace tuvo
@@ -33,16 +35,30 @@ public:
         not be stored are tried again after `retryDelayMs`. */
     explicit SharedMappingFile (juce::File file, juce::uint32 retryDelayMs = 1000);
 
-    /** Loads the file into the engine (its list, nobody's change). Returns whether the
-        file held a mapping list. */
+    /** Loads the file into the engine (its list, nobody's change) and removes what
+        writers that ended half way left beside it. Returns whether the file held a
+        mapping list. */
     bool load (MidiLearnEngine& engine);
 
+    /** How hard a sync tries to store what waits. */
+    struct Effort
+    {
+        int lockWaitMs = 0;         // how long to wait for another process's hold on the folder
+        bool ignoreBackoff = false; // try at once, even just after a failed try
+    };
+
     /** Writes this instance's own changes into the file, or takes up the file's changes
-        when it changed. Cheap when neither happened (one stat call). */
-    void sync (MidiLearnEngine& engine);
+        when it changed. Cheap when neither happened (one stat call). `carried` holds
+        changes of this instance's that were taken out of its engine before its list was
+        replaced (a restored state); they are stored as its own, older than the engine's,
+        and emptied once they are. Returns whether nothing of this instance's waits any
+        more. */
+    bool sync (MidiLearnEngine& engine, std::vector<mappings::Change>& carried, Effort effort);
+    /** The same with nothing carried, at the usual effort. */
+    bool sync (MidiLearnEngine& engine);
 
     /** Whether the file held a mapping list when it was last read. */
-    bool heldAList() const noexcept { return fileHeldList; }
+    bool heldAList() const noexcept { return fileHeldList.load(); }
 
     /** Why this instance's changes cannot be stored ("... is a folder", "Read-only file
         system"); empty while they can. */
@@ -77,7 +93,7 @@ private:
     /** The file's list as this instance last read or wrote it, and its stamp then. */
     std::vector<MidiLearnEngine::Mapping> baseline;
     platform::FileStamp baselineStamp;
-    bool fileHeldList = false;
+    std::atomic<bool> fileHeldList { false }; // read by a state restore on any thread
     /** After a failed write, the next try waits until then (Time::getMillisecondCounter). */
     juce::uint32 retryAfterMs = 0;
     bool retryPending = false;

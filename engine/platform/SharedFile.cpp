@@ -1,11 +1,13 @@
 #include "SharedFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +29,12 @@ FileStamp stampFrom (const struct stat& info)
     stamp.modifiedNs = (std::int64_t) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
 #endif
     return stamp;
+}
+
+/** What every temporary file written beside `file` is named with first. */
+juce::String temporaryPrefixFor (const juce::File& file)
+{
+    return "." + file.getFileName() + ".";
 }
 
 bool writeAll (int fd, const char* data, std::size_t size)
@@ -57,20 +65,31 @@ FileStamp stampOf (const juce::File& file)
     return stampFrom (info);
 }
 
-FolderLock::FolderLock (const juce::File& folder)
+FolderLock::FolderLock (const juce::File& folder, int waitMs)
 {
     const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
     if (fd < 0)
         return;
 
-    if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    // Another process holds the lock only for one read-change-write: a short wait in
+    // small steps gets it, and a lock held for good costs no more than the wait.
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) std::max (0, waitMs);
+
+    while (::flock (fd, LOCK_EX | LOCK_NB) != 0)
     {
         busy = errno == EWOULDBLOCK;
-        ::close (fd);
-        return;
+
+        if (! busy || (juce::int32) (juce::Time::getMillisecondCounter() - deadline) >= 0)
+        {
+            ::close (fd);
+            return;
+        }
+
+        juce::Thread::sleep (2);
     }
 
+    busy = false;
     descriptor = fd;
 }
 
@@ -100,7 +119,7 @@ juce::Result replaceFileAtomically (const juce::File& path, const std::string& b
 
     // A name of its own for every write of every process.
     static std::atomic<unsigned> counter { 0 };
-    const auto temporary = file.getSiblingFile ("." + file.getFileName() + "." + juce::String ((int) ::getpid()) + "."
+    const auto temporary = file.getSiblingFile (temporaryPrefixFor (file) + juce::String ((int) ::getpid()) + "."
                                                 + juce::String (++counter) + ".tmp");
     const auto* temporaryPath = temporary.getFullPathName().toRawUTF8();
 
@@ -111,7 +130,7 @@ juce::Result replaceFileAtomically (const juce::File& path, const std::string& b
         return failure();
 
     struct stat info = {};
-    const bool ok = writeAll (fd, bytes.data(), bytes.size()) && ::fstat (fd, &info) == 0;
+    const bool ok = writeAll (fd, bytes.data(), bytes.size()) && ::fsync (fd) == 0 && ::fstat (fd, &info) == 0;
     const auto result = ok ? juce::Result::ok() : failure();
     ::close (fd);
 
@@ -128,9 +147,47 @@ juce::Result replaceFileAtomically (const juce::File& path, const std::string& b
         return renameFailure;
     }
 
+    // The rename itself reaches the disk with the folder.
+    if (const int folder = ::open (file.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        folder >= 0)
+    {
+        ::fsync (folder);
+        ::close (folder);
+    }
+
     if (written != nullptr)
         *written = stampFrom (info);
 
     return juce::Result::ok();
+}
+
+int removeStaleTemporaries (const juce::File& path)
+{
+    const auto file = linkedTarget (path);
+    const auto prefix = temporaryPrefixFor (file);
+    int removed = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, prefix + "*.tmp", juce::File::findFiles))
+    {
+        // ".<name>.<pid>.<count>.tmp": only a name of that exact form is one of ours.
+        const auto middle = entry.getFile().getFileName().substring (prefix.length()).dropLastCharacters (4);
+        const auto pidText = middle.upToFirstOccurrenceOf (".", false, false);
+        const auto countText = middle.fromFirstOccurrenceOf (".", false, false);
+
+        if (pidText.isEmpty() || countText.isEmpty() || ! pidText.containsOnly ("0123456789")
+            || ! countText.containsOnly ("0123456789") || pidText.length() > 9)
+            continue;
+
+        // This process finishes or removes its own; another's is stale only once that
+        // process is gone.
+        const auto pid = (pid_t) pidText.getIntValue();
+        if (pid <= 0 || pid == ::getpid() || ::kill (pid, 0) == 0 || errno != ESRCH)
+            continue;
+
+        if (entry.getFile().deleteFile())
+            ++removed;
+    }
+
+    return removed;
 }
 } // namespace tuvo::platform

@@ -30,11 +30,12 @@ struct FileStamp
 FileStamp stampOf (const juce::File& file);
 
 /** Holds an exclusive lock on a folder, among the programs that ask for this lock, or
-    nothing when another holds it: it never waits. Released when destroyed. */
+    nothing when another holds it past `waitMs` (0: it never waits). Released when
+    destroyed. */
 class FolderLock final
 {
 public:
-    explicit FolderLock (const juce::File& folder);
+    explicit FolderLock (const juce::File& folder, int waitMs = 0);
     ~FolderLock();
 
     FolderLock (const FolderLock&) = delete;
@@ -54,9 +55,15 @@ private:
 juce::File linkedTarget (const juce::File& file);
 
 /** Replaces the file's content with the bytes: they go to a new file beside it, which
-    then takes the file's place, so a reader sees the old content or the new, never a
-    part. A symbolic link is written through: the file it names is replaced, the link
-    stays. The new file's stamp goes to `written`. Fails with the system's reason,
-    leaving the file as it was, when any step fails. */
+    is flushed to the disk and then takes the file's place, and the folder is flushed
+    too, so a reader sees the old content or the new, never a part, and after a power
+    cut the file holds one or the other. A symbolic link is written through: the file it
+    names is replaced, the link stays. The new file's stamp goes to `written`. Fails with
+    the system's reason, leaving the file as it was, when any step fails. */
 juce::Result replaceFileAtomically (const juce::File& file, const std::string& bytes, FileStamp* written = nullptr);
+
+/** Removes the temporary files that replaceFileAtomically() left beside the file when
+    the process writing them ended before it was done (a crash, a kill). Those of
+    running processes are left alone. Returns how many were removed. */
+int removeStaleTemporaries (const juce::File& file);
 } // namespace tuvo::platform

@@ -173,7 +173,8 @@ TEST (EditorTick, ChordsThatCannotBeSavedAreSaidOnce)
 
     f.processor().getLearnEngine().setArmed (true);
     f.harness.sendMidi ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
-    f.tick (2); // the tick that stores it finds the problem; the next one shows it
+    f.processor().performGlobalSyncIfNeeded(); // the processor's own timer stores it and finds the problem
+    f.tick (2);                                // the next tick takes it up, the one after shows it
     EXPECT_EQ (statusLine (f), "Learned chords can't be saved: " + f.mappingFile().getFullPathName() + ": it cannot be read, so it is not written over");
     EXPECT_EQ (statusColour (f), colour::amber);
 
