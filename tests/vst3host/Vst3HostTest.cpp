@@ -93,29 +93,35 @@ double amplitudeAt (const std::vector<float>& signal, size_t from, double freque
     return 2.0 * std::hypot (re, im) / (double) (signal.size() - from);
 }
 
-/** Plays one second of a 220 Hz tone with note 60 on channel 1 at its start; returns
-    the output. */
-std::vector<float> playToneWithNote (juce::AudioPluginInstance& plugin)
+/** Plays one second of a 220 Hz tone with note 60 on channel 1 at its start, and note 62
+    at `secondNoteAt` when it is positive, in blocks of `hostBlock` samples; returns the
+    output. */
+std::vector<float> playToneWithNote (juce::AudioPluginInstance& plugin, int hostBlock = blockSize, int secondNoteAt = -1)
 {
     const int numChannels = std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
-    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    const int length = (int) sampleRate;
+    juce::AudioBuffer<float> buffer (numChannels, hostBlock);
     std::vector<float> output;
 
-    for (int block = 0; block < (int) sampleRate / blockSize; ++block)
+    for (int start = 0; start < length; start += hostBlock)
     {
+        const int n = std::min (hostBlock, length - start);
+        buffer.setSize (numChannels, n, false, false, true);
         buffer.clear();
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < n; ++i)
         {
-            const double t = (double) (block * blockSize + i) / sampleRate;
+            const double t = (double) (start + i) / sampleRate;
             buffer.setSample (0, i, (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * tone * t)));
         }
 
         juce::MidiBuffer midi;
-        if (block == 0)
+        if (start == 0)
             midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        if (secondNoteAt >= start && secondNoteAt < start + n)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100), secondNoteAt - start);
 
         plugin.processBlock (buffer, midi);
-        output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
     }
 
     return output;
@@ -262,6 +268,46 @@ TEST (Vst3Host, TheFactoryPresetsAreItsProgramsAndLeaveTheLearnedChordsAlone)
     expectChord (playToneWithNote (*plugin), "after choosing a preset");
     EXPECT_EQ (home.mappingFile().loadFileAsString(), "TUVOMAP v1\nnote 1 60 4 7 0 0 0 0 1 1\n");
     plugin->releaseResources();
+}
+
+TEST (Vst3Host, BlocksLongerThanPreparedPlayAsThePreparedSizeWould)
+{
+    // A host that prepares for 128 samples and then hands over longer blocks (as hosts
+    // do when they render or change buffer size without telling): the output is the one
+    // of blocks of 128, MIDI at its own sample included.
+    TemporaryHome home;
+    home.mappingFile().create();
+    home.mappingFile().replaceWithText ("TUVOMAP v1\nnote 1 60 4 7 0 0 0 0 1 1\nnote 1 62 12 7 0 0 0 0 1 1\n", false, false, "\n");
+    juce::VST3PluginFormat format;
+    juce::PluginDescription description;
+    constexpr int secondNoteAt = 30001; // inside a block of every size below, never at its start
+
+    const auto play = [&] (int hostBlock) {
+        auto plugin = load (format, description);
+        EXPECT_NE (plugin, nullptr);
+        if (plugin == nullptr)
+            return std::vector<float> {};
+        plugin->prepareToPlay (sampleRate, blockSize);
+        parameterNamed (*plugin, "Dry/Wet")->setValueNotifyingHost (0.5f);
+        auto output = playToneWithNote (*plugin, hostBlock, secondNoteAt);
+        plugin->releaseResources();
+        return output;
+    };
+
+    const auto prepared = play (blockSize);
+    ASSERT_FALSE (prepared.empty());
+    const auto steadyAfter = (size_t) secondNoteAt + 2 * latency + 4800;
+    EXPECT_GT (amplitudeAt (prepared, steadyAfter, tone * 2.0), 0.02) << "the second chord's octave, from its own sample";
+
+    for (const int hostBlock : { 4096, 1000, 8192, 129 })
+    {
+        const auto longer = play (hostBlock);
+        ASSERT_EQ (longer.size(), prepared.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < prepared.size(); ++i)
+            differing += longer[i] != prepared[i] ? 1 : 0;
+        EXPECT_EQ (differing, 0u) << "blocks of " << hostBlock;
+    }
 }
 
 TEST (Vst3Host, InstancesComeAndGoWithTheirEditorsAsInASession)
