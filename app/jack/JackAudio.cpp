@@ -2,6 +2,7 @@
 
 #include "JackLibrary.h"
 
+#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -182,16 +183,35 @@ public:
         inBlock.assign (ins.size(), nullptr);
         outBlock.assign (outs.size(), nullptr);
 
-        if (jack->activate (client) != 0)
-        {
+        // Until it is open, close() has nothing of the device's to undo but its ports.
+        const auto fail = [this] (const juce::String& why) {
+            deviceIsOpen = true;
             close();
-            return lastError = "The JACK client could not be activated";
-        }
+            return lastError = why;
+        };
+
+        // Channels asked for whose peers are gone (the client left since the scan) give
+        // no port at all: a device that would be silent is not open.
+        if ((! inputChannels.isZero() && ins.empty()) || (! outputChannels.isZero() && outs.empty()))
+            return fail ("The JACK ports of " + (ins.empty() && ! inputChannels.isZero() ? inputName : outputName) + " are gone");
+
+        for (const auto* ports : { &ins, &outs })
+            for (const auto& port : *ports)
+                if (port.port == nullptr)
+                    return fail ("The JACK server refused a port for " + port.peer);
+
+        if (jack->activate (client) != 0)
+            return fail ("The JACK client could not be activated");
+
+        // A connection that already exists (made by the player or a session manager) is fine.
+        const auto connected = [] (int result) { return result == 0 || result == EEXIST; };
 
         for (const auto& port : ins)
-            jack->connect (client, port.peer.toRawUTF8(), jack->portName (port.port));
+            if (! connected (jack->connect (client, port.peer.toRawUTF8(), jack->portName (port.port))))
+                return fail ("JACK could not connect " + port.peer + " to Chordwell's input");
         for (const auto& port : outs)
-            jack->connect (client, jack->portName (port.port), port.peer.toRawUTF8());
+            if (! connected (jack->connect (client, jack->portName (port.port), port.peer.toRawUTF8())))
+                return fail ("JACK could not connect Chordwell's output to " + port.peer);
 
         deviceIsOpen = true;
         lastError.clear();
@@ -208,10 +228,10 @@ public:
         if (! serverGone.load())
         {
             jack->deactivate (client);
-            for (auto& port : ins)
-                jack->portUnregister (client, port.port);
-            for (auto& port : outs)
-                jack->portUnregister (client, port.port);
+            for (const auto* ports : { &ins, &outs })
+                for (const auto& port : *ports)
+                    if (port.port != nullptr)
+                        jack->portUnregister (client, port.port);
         }
 
         ins.clear();

@@ -66,24 +66,32 @@ FetchResult fetch (const juce::String& address, const std::atomic<bool>& cancel,
     Download download;
     download.limit = limits.maxBodyBytes;
 
+    // Every option is needed (the protocols above all): a libcurl that refuses one is not
+    // used. The build asks for a libcurl that knows them all (7.87.0, for QUICK_EXIT).
     auto* e = easy.get();
-    curl_easy_setopt (e, CURLOPT_URL, address.toRawUTF8());
-    curl_easy_setopt (e, CURLOPT_PROTOCOLS_STR, protocols);
-    curl_easy_setopt (e, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-    curl_easy_setopt (e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt (e, CURLOPT_MAXREDIRS, (long) limits.maxRedirects);
-    curl_easy_setopt (e, CURLOPT_CONNECTTIMEOUT_MS, (long) limits.connectTimeoutMs);
-    curl_easy_setopt (e, CURLOPT_TIMEOUT_MS, (long) limits.totalTimeoutMs);
-    curl_easy_setopt (e, CURLOPT_NOSIGNAL, 1L);
+    bool set = true;
+    const auto option = [&] (CURLoption name, auto value) { set = set && curl_easy_setopt (e, name, value) == CURLE_OK; };
+
+    option (CURLOPT_URL, address.toRawUTF8());
+    option (CURLOPT_PROTOCOLS_STR, protocols);
+    option (CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+    option (CURLOPT_FOLLOWLOCATION, 1L);
+    option (CURLOPT_MAXREDIRS, (long) limits.maxRedirects);
+    option (CURLOPT_CONNECTTIMEOUT_MS, (long) limits.connectTimeoutMs);
+    option (CURLOPT_TIMEOUT_MS, (long) limits.totalTimeoutMs);
+    option (CURLOPT_NOSIGNAL, 1L);
     // Cancelled, the handle is cleaned up without waiting for a lookup still under way:
     // its resolver thread is left to end by itself.
-    curl_easy_setopt (e, CURLOPT_QUICK_EXIT, 1L);
-    curl_easy_setopt (e, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t) limits.maxBodyBytes);
-    curl_easy_setopt (e, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt (e, CURLOPT_WRITEDATA, &download);
-    curl_easy_setopt (e, CURLOPT_USERAGENT, "Chordwell/" CHORDWELL_VERSION_STRING);
+    option (CURLOPT_QUICK_EXIT, 1L);
+    option (CURLOPT_MAXFILESIZE_LARGE, (curl_off_t) limits.maxBodyBytes);
+    option (CURLOPT_WRITEFUNCTION, collect);
+    option (CURLOPT_WRITEDATA, &download);
+    option (CURLOPT_USERAGENT, "Chordwell/" CHORDWELL_VERSION_STRING);
     if (limits.certificateAuthorities.isNotEmpty())
-        curl_easy_setopt (e, CURLOPT_CAINFO, limits.certificateAuthorities.toRawUTF8());
+        option (CURLOPT_CAINFO, limits.certificateAuthorities.toRawUTF8());
+
+    if (! set)
+        return result;
 
     if (curl_multi_add_handle (multi.get(), e) != CURLM_OK)
         return result;

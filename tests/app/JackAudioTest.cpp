@@ -227,6 +227,35 @@ TEST (JackAudio, TheClientHasThePortsItUsesConnectedToTheChosenChannels)
     EXPECT_TRUE (portsOf ("ChordwellTest").isEmpty()) << "the client leaves with its device";
 }
 
+TEST (JackAudio, ADeviceWhosePortsCannotBeHadDoesNotOpen)
+{
+    tuvo::test::PrivateJackServer jack (2, 2);
+    ASSERT_TRUE (jack.isRunning()) << "jackd did not start";
+
+    // A client with ports of its own, listed by the scan, then gone before the device opens.
+    jack_status_t status {};
+    auto* feeder = jack_client_open ("feeder", JackNoStartServer, &status);
+    ASSERT_NE (feeder, nullptr);
+    jack_port_register (feeder, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    jack_port_register (feeder, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    jack_activate (feeder);
+
+    tuvo::jack::JackDeviceType type ("ChordwellGone");
+    type.scanForDevices();
+    ASSERT_TRUE (type.getDeviceNames (true).contains ("feeder"));
+    std::unique_ptr<juce::AudioIODevice> device (type.createDevice ("feeder", "feeder"));
+    ASSERT_NE (device, nullptr);
+    jack_client_close (feeder);
+
+    const auto error = device->open (juce::BigInteger (0b1), juce::BigInteger (0b1), 48000.0, 128);
+    EXPECT_EQ (error, "The JACK ports of feeder are gone");
+    EXPECT_FALSE (device->isOpen());
+    EXPECT_EQ (device->getLastError(), error);
+
+    auto ports = portsOf ("ChordwellGone");
+    EXPECT_EQ (ports, juce::StringArray ("ChordwellGone:midi_in")) << "no audio port is left behind";
+}
+
 TEST (JackAudio, MidiReachesTheBlockItArrivesInAtItsFrameWhileSwitchedOn)
 {
     tuvo::test::PrivateJackServer jack (1, 2);
