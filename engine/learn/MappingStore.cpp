@@ -1,5 +1,7 @@
 #include "MappingStore.h"
 
+#include <optional>
+
 namespace tuvo
 {
 MappingStore::MappingStore (MidiLearnEngine& e, juce::File file, juce::uint32 retryDelayMs)
@@ -15,6 +17,13 @@ MappingStore::MappingStore (MidiLearnEngine& e, juce::File file, juce::uint32 re
 
 MappingStore::~MappingStore()
 {
+    // A host may destroy its instance on a thread of its own (an LV2 host does, beside the
+    // message thread JUCE runs for the plug-in): the message thread is held still while
+    // the timer stops and the last store runs, so that neither meets a callback.
+    std::optional<juce::MessageManagerLock> holdMessageThread;
+    if (! juce::MessageManager::existsAndIsLockedByCurrentThread())
+        holdMessageThread.emplace();
+
     stopTimer();
     cancelPendingUpdate();
     store ({ finalLockWaitMs, true });
@@ -27,7 +36,7 @@ void MappingStore::sync()
 
 void MappingStore::store (SharedMappingFile::Effort effort)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     std::vector<mappings::Change> waiting;
     {

@@ -29,7 +29,8 @@ public:
     /** Loads the file into the engine and starts the timer. An empty file means no
         shared file: nothing is read, written or timed. Message thread. */
     MappingStore (MidiLearnEngine& engine, juce::File file, juce::uint32 retryDelayMs = 1000);
-    /** Stores what waits, waiting for the lock if need be. Message thread. */
+    /** Stores what waits, waiting for the lock if need be. On the message thread, or on
+        another while the message thread runs (it is held still meanwhile). */
     ~MappingStore() override;
 
     /** Stores what waits and takes up other instances' changes now (what the timer

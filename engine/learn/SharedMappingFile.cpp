@@ -87,7 +87,7 @@ bool SharedMappingFile::sync (MidiLearnEngine& engine)
 
 bool SharedMappingFile::sync (MidiLearnEngine& engine, std::vector<mappings::Change>& carried, Effort effort)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     if (file == juce::File())
     {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -191,6 +192,25 @@ TEST (MappingStore, TeardownWaitsForAnotherProcessesHoldOnTheFolder)
     releaser.join();
 
     EXPECT_EQ (fileNotes (file), "62:7");
+}
+
+TEST (MappingStore, AnInstanceDestroyedOnAHostsThreadStoresItsChord)
+{
+    // As an LV2 host does: made and destroyed on its own thread while JUCE's message
+    // thread runs the store's timer.
+    test::TemporaryFolder folder ("chordwell-store");
+    const auto file = folder.file ("Tuvo/midi_mappings.tuvomap");
+    auto h = std::make_unique<test::ProcessorHarness> (48000.0, 128, file);
+    learnFromMidi (*h, 65, 3);
+
+    std::atomic<bool> gone { false };
+    std::thread host ([&] {
+        h.reset();
+        gone = true;
+    });
+    EXPECT_TRUE (pumpUntil ([&] { return gone.load(); }, 10000));
+    host.join();
+    EXPECT_EQ (fileNotes (file), "65:3");
 }
 
 TEST (MappingStore, AStateRestoredWhileTheFolderIsBusyKeepsTheChordsNotYetStored)
