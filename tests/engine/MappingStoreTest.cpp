@@ -1,5 +1,6 @@
 #include "engine/learn/MappingChanges.h"
 #include "engine/platform/SharedFile.h"
+#include "tests/support/MappingLists.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/ProcessorHarness.h"
 #include "tests/support/TemporaryFolder.h"
@@ -18,20 +19,8 @@ namespace
 {
 using Trigger = MidiLearnEngine::Trigger;
 
-/** The notes and voice A intervals of a mapping list: "60:4 62:7". */
-juce::String notesOf (const std::vector<MidiLearnEngine::Mapping>& list)
-{
-    juce::StringArray parts;
-    for (const auto& m : list)
-        parts.add (juce::String (m.trigger.number) + ":" + juce::String (m.snapshot.intervals[0]));
-    return parts.joinIntoString (" ");
-}
-
-juce::String fileNotes (const juce::File& file)
-{
-    const auto list = MidiLearnEngine::parse (file.loadFileAsString().toStdString());
-    return list.has_value() ? notesOf (*list) : juce::String ("(not a list)");
-}
+using test::fileNotes;
+using test::notesOf;
 
 /** Runs the message loop (timers, async calls) until the condition holds or the time is
     up; returns whether it held. */

@@ -1,4 +1,5 @@
 #include "engine/platform/SharedFile.h"
+#include "tests/support/MappingLists.h"
 #include "tests/support/ProcessorFixtures.h"
 #include "tests/support/ProcessorHarness.h"
 
@@ -129,14 +130,8 @@ namespace
 {
 using Trigger = MidiLearnEngine::Trigger;
 
-/** The notes of a list, in its order, with voice A's interval: "60:4 62:7". */
-juce::String describe (const std::vector<MidiLearnEngine::Mapping>& mappings)
-{
-    juce::StringArray parts;
-    for (const auto& m : mappings)
-        parts.add (juce::String (m.trigger.number) + ":" + juce::String (m.snapshot.intervals[0]));
-    return parts.joinIntoString (" ");
-}
+using test::fileNotes;
+using test::notesOf;
 
 /** One running instance (a processor, as the app or a plug-in host has it) on the
     shared file. */
@@ -157,16 +152,10 @@ struct Instance
     void sync() { h.processor.performGlobalSyncIfNeeded(); }
 
     MidiLearnEngine& engine() { return h.processor.getLearnEngine(); }
-    juce::String list() { return describe (engine().getMappings()); }
+    juce::String list() { return notesOf (engine().getMappings()); }
 
     test::ProcessorHarness h;
 };
-
-juce::String fileList (const juce::File& file)
-{
-    const auto list = MidiLearnEngine::parse (file.loadFileAsString().toStdString());
-    return list.has_value() ? describe (*list) : juce::String ("(not a list)");
-}
 
 /** A mapping file holding the notes 60, 61, ... with voice A at +1, +2, ... */
 void writeNotes (const juce::File& file, int count)
@@ -188,7 +177,7 @@ TEST (SharedMappingFile, InstancesLearningInTurnKeepEveryChord)
     first.sync();
     second.learn (62, 7);
     second.sync();
-    EXPECT_EQ (fileList (maps.file), "60:4 62:7") << "the second learn is added to the file, not written over it";
+    EXPECT_EQ (fileNotes (maps.file), "60:4 62:7") << "the second learn is added to the file, not written over it";
     EXPECT_EQ (second.list(), "62:7 60:4") << "and the second instance took up the first one's chord";
 
     // The first instance has nothing of its own waiting: it takes up the file's change.
@@ -201,7 +190,7 @@ TEST (SharedMappingFile, InstancesLearningInTurnKeepEveryChord)
     second.learn (60, -5);
     second.sync();
     first.sync();
-    EXPECT_EQ (fileList (maps.file), "60:-5 62:7");
+    EXPECT_EQ (fileNotes (maps.file), "60:-5 62:7");
     EXPECT_EQ (first.list(), "60:-5 62:7");
 
     // With nothing changed anywhere, nothing is written.
@@ -222,7 +211,7 @@ TEST (SharedMappingFile, DeletingOrClearingKeepsWhatAnotherInstanceLearnedMeanwh
         learner.sync();
         deleter.sync();
         learner.sync();
-        EXPECT_EQ (fileList (maps.file), expected);
+        EXPECT_EQ (fileNotes (maps.file), expected);
         EXPECT_EQ (deleter.list(), expected);
         EXPECT_EQ (learner.list(), expected);
     };
@@ -256,7 +245,7 @@ TEST (SharedMappingFile, ADamagedOrMissingFileIsWrittenWithTheWholeListAndNeverT
     a.learn (64, 5);
     a.sync();
     EXPECT_EQ (maps.file.getSiblingFile ("midi_mappings.tuvomap.bad").loadFileAsString(), "not a mapping list");
-    EXPECT_EQ (fileList (maps.file), "60:1 61:2 64:5");
+    EXPECT_EQ (fileNotes (maps.file), "60:1 61:2 64:5");
 
     // What appears in the file again only brings chords in.
     b.sync();
@@ -270,7 +259,7 @@ TEST (SharedMappingFile, ADamagedOrMissingFileIsWrittenWithTheWholeListAndNeverT
     b.engine().removeMapping ({ Trigger::note, 1, 61 });
     b.sync();
     a.sync();
-    EXPECT_EQ (fileList (maps.file), "60:1 64:5");
+    EXPECT_EQ (fileNotes (maps.file), "60:1 64:5");
     EXPECT_EQ (a.list(), "60:1 61:2 64:5") << "a reappearing file deletes nothing";
 }
 
@@ -291,7 +280,7 @@ TEST (SharedMappingFile, AFileThatCannotBeReadIsNeverWrittenOverAndTheChangesWai
     // Once the file can be written, the chord that waited lands.
     maps.file.deleteRecursively();
     shared.sync (engine);
-    EXPECT_EQ (fileList (maps.file), "60:0");
+    EXPECT_EQ (fileNotes (maps.file), "60:0");
     EXPECT_FALSE (engine.hasOwnChanges());
 }
 
@@ -314,7 +303,7 @@ TEST (SharedMappingFile, WhyChordsCannotBeStoredIsSaidUntilTheyAre)
     folder.deleteFile();
     shared.sync (engine);
     EXPECT_TRUE (shared.getStoreProblem().isEmpty());
-    EXPECT_EQ (fileList (maps.file), "60:0");
+    EXPECT_EQ (fileNotes (maps.file), "60:0");
 }
 
 TEST (SharedMappingFile, ALinkedFileIsWrittenThroughAndStaysALink)
@@ -331,7 +320,7 @@ TEST (SharedMappingFile, ALinkedFileIsWrittenThroughAndStaysALink)
     a.learn (62, 7);
     a.sync();
     EXPECT_TRUE (maps.file.isSymbolicLink()) << "the link was replaced by a file";
-    EXPECT_EQ (fileList (target), "60:4 62:7");
+    EXPECT_EQ (fileNotes (target), "60:4 62:7");
 
     // Damaged behind the link: the target is kept aside, and the link still leads to the list.
     target.replaceWithText ("not a list");
@@ -339,7 +328,7 @@ TEST (SharedMappingFile, ALinkedFileIsWrittenThroughAndStaysALink)
     a.sync();
     EXPECT_TRUE (maps.file.isSymbolicLink());
     EXPECT_EQ (target.getSiblingFile ("chords.tuvomap.bad").loadFileAsString(), "not a list");
-    EXPECT_EQ (fileList (maps.file), "60:4 62:7 64:5");
+    EXPECT_EQ (fileNotes (maps.file), "60:4 62:7 64:5");
 }
 
 TEST (SharedMappingFile, AnotherProcessHoldingTheLockDefersTheSync)
@@ -357,7 +346,7 @@ TEST (SharedMappingFile, AnotherProcessHoldingTheLockDefersTheSync)
     }
 
     a.sync();
-    EXPECT_EQ (fileList (maps.file), "60:4");
+    EXPECT_EQ (fileNotes (maps.file), "60:4");
 }
 
 TEST (SharedMappingFile, TheAppShowsThePlayersFileAndAPluginItsProjectsList)
@@ -393,14 +382,14 @@ TEST (SharedMappingFile, TheAppShowsThePlayersFileAndAPluginItsProjectsList)
         const auto before = maps.file.loadFileAsString();
         h.processor.setStateInformation (state.getData(), (int) state.getSize());
         h.processor.performGlobalSyncIfNeeded();
-        EXPECT_EQ (describe (h.processor.getLearnEngine().getMappings()), "90:12");
+        EXPECT_EQ (notesOf (h.processor.getLearnEngine().getMappings()), "90:12");
         EXPECT_EQ (maps.file.loadFileAsString(), before);
 
         h.processor.getLearnEngine().setArmed (true);
         h.sendMidi ({ juce::MidiMessage::noteOn (1, 81, (juce::uint8) 90) });
         h.processor.performGlobalSyncIfNeeded();
         EXPECT_EQ (MidiLearnEngine::parse (maps.file.loadFileAsString().toStdString())->size(), 11u);
-        EXPECT_EQ (describe (h.processor.getLearnEngine().getMappings()), "90:12 81:0");
+        EXPECT_EQ (notesOf (h.processor.getLearnEngine().getMappings()), "90:12 81:0");
     }
 
     {
@@ -409,7 +398,7 @@ TEST (SharedMappingFile, TheAppShowsThePlayersFileAndAPluginItsProjectsList)
         const test::ScopedWrapperType app (juce::AudioProcessor::wrapperType_Standalone);
         ChordwellPluginAudioProcessor processor (maps.file);
         processor.setStateInformation (state.getData(), (int) state.getSize());
-        EXPECT_EQ (describe (processor.getLearnEngine().getMappings()), "90:12");
+        EXPECT_EQ (notesOf (processor.getLearnEngine().getMappings()), "90:12");
     }
 }
 
@@ -421,6 +410,6 @@ TEST (SharedMappingFile, AChordLearnedJustBeforeTheInstanceGoesReachesTheFile)
         h.processor.getLearnEngine().setArmed (true);
         h.sendMidi ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90) });
     }
-    EXPECT_EQ (fileList (maps.file), "60:0");
+    EXPECT_EQ (fileNotes (maps.file), "60:0");
 }
 } // namespace tuvo
