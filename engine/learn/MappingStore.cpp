@@ -4,9 +4,9 @@
 
 namespace tuvo
 {
-MappingStore::MappingStore (MidiLearnEngine& e, juce::File file, juce::uint32 retryDelayMs)
+MappingStore::MappingStore (MidiLearnEngine& e, juce::File file)
     : engine (e),
-      sharedFile (std::move (file), retryDelayMs)
+      sharedFile (std::move (file))
 {
     if (sharedFile.getFile() == juce::File())
         return;

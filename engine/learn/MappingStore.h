@@ -27,8 +27,9 @@ public:
     static constexpr int intervalMs = 250, finalLockWaitMs = 2000;
 
     /** Loads the file into the engine and starts the timer. An empty file means no
-        shared file: nothing is read, written or timed. Message thread. */
-    MappingStore (MidiLearnEngine& engine, juce::File file, juce::uint32 retryDelayMs = 1000);
+        shared file: nothing is read, written or timed. The thread the host makes its
+        instances on (the message thread, or an LV2 host's own). */
+    MappingStore (MidiLearnEngine& engine, juce::File file);
     /** Stores what waits, waiting for the lock if need be. On the message thread, or on
         another while the message thread runs (it is held still meanwhile). */
     ~MappingStore() override;

@@ -79,32 +79,31 @@ bool SharedMappingFile::waitingToRetry() const
     return retryPending && (juce::int32) (juce::Time::getMillisecondCounter() - retryAfterMs) < 0;
 }
 
-bool SharedMappingFile::sync (MidiLearnEngine& engine)
+void SharedMappingFile::sync (MidiLearnEngine& engine)
 {
     std::vector<mappings::Change> none;
-    return sync (engine, none, {});
+    sync (engine, none, {});
 }
 
-bool SharedMappingFile::sync (MidiLearnEngine& engine, std::vector<mappings::Change>& carried, Effort effort)
+void SharedMappingFile::sync (MidiLearnEngine& engine, std::vector<mappings::Change>& carried, Effort effort)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     if (file == juce::File())
     {
-        carried.clear();
-        return true;
+        carried.clear(); // nowhere to store them: they are dropped with the file
+        return;
     }
 
     const bool ownChangesWaiting = engine.hasOwnChanges() || ! carried.empty();
 
     if (ownChangesWaiting ? (! effort.ignoreBackoff && waitingToRetry()) : platform::stampOf (file) == baselineStamp)
-        return ! ownChangesWaiting;
+        return;
 
     const auto keepForLater = [this] (const MidiLearnEngine::TriggerSet& touched, MidiLearnEngine& e) {
         e.restoreOwnChanges (touched);
         retryPending = true;
         retryAfterMs = juce::Time::getMillisecondCounter() + retryDelayMs;
-        return false;
     };
 
     if (ownChangesWaiting)
@@ -126,7 +125,7 @@ bool SharedMappingFile::sync (MidiLearnEngine& engine, std::vector<mappings::Cha
             storeProblem = file.getParentDirectory().getFullPathName() + ": the folder cannot be opened";
             return keepForLater ({}, engine);
         }
-        return ! ownChangesWaiting;
+        return;
     }
 
     const auto stampRead = platform::stampOf (file);
@@ -160,7 +159,7 @@ bool SharedMappingFile::sync (MidiLearnEngine& engine, std::vector<mappings::Cha
         fileHeldList = false;
 
         if (own.empty())
-            return true;
+            return;
 
         // A file that cannot be read is not written over; a damaged one is kept aside
         // (what a link points to, so that the link stays).
@@ -176,7 +175,7 @@ bool SharedMappingFile::sync (MidiLearnEngine& engine, std::vector<mappings::Cha
         else if (write (next))
         {
             carried.clear();
-            return true;
+            return;
         }
 
         return keepForLater (touched, engine);
@@ -218,7 +217,5 @@ bool SharedMappingFile::sync (MidiLearnEngine& engine, std::vector<mappings::Cha
 
     if (! theirs.empty())
         engine.applyChanges (theirs);
-
-    return true;
 }
 } // namespace tuvo

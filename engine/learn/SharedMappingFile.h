@@ -51,11 +51,10 @@ public:
         when it changed. Cheap when neither happened (one stat call). `carried` holds
         changes of this instance's that were taken out of its engine before its list was
         replaced (a restored state); they are stored as its own, older than the engine's,
-        and emptied once they are. Returns whether nothing of this instance's waits any
-        more. */
-    bool sync (MidiLearnEngine& engine, std::vector<mappings::Change>& carried, Effort effort);
+        and emptied once they are. */
+    void sync (MidiLearnEngine& engine, std::vector<mappings::Change>& carried, Effort effort);
     /** The same with nothing carried, at the usual effort. */
-    bool sync (MidiLearnEngine& engine);
+    void sync (MidiLearnEngine& engine);
 
     /** Whether the file held a mapping list when it was last read. */
     bool heldAList() const noexcept { return fileHeldList.load(); }
