@@ -118,6 +118,14 @@ const std::vector<Scene>& scenes()
              openMaps (f);
              A::resetButton (*A::mappings (f.ed())).onClick();
          } },
+        { "chords-cannot-be-saved", true, [] (EditorFixture& f) {
+             // A folder where the chord list goes: the store finds it and the line says so.
+             f.mappingFile().createDirectory();
+             f.processor().getLearnEngine().setArmed (true);
+             f.harness.sendMidi ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
+             f.processor().performGlobalSyncIfNeeded();
+             f.tick (2);
+         } },
         { "audio-midi-no-inputs", true, [] (EditorFixture& f) { openAudioPanel (f, 0); } },
         { "audio-midi-no-device-open", true, [] (EditorFixture& f) {
              f.ownDevices->closeAudioDevice();
