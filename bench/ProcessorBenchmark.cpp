@@ -367,7 +367,7 @@ void recallWhileTheListIsCopied (benchmark::State& state, bool copyMeanwhile)
     std::string text = "TUVOMAP v1\n";
     for (int i = 0; i < (int) tuvo::MidiLearnEngine::reservedMappings; ++i)
     {
-        const auto trigger = tuvo::MidiLearnEngine::triggerAt ((size_t) i);
+        const auto trigger = tuvo::triggerAt ((size_t) i);
         text += std::string (trigger.kind == tuvo::MidiLearnEngine::Trigger::note ? "note " : "cc ")
             + std::to_string (trigger.channel) + " " + std::to_string (trigger.number) + " 4 7 0 0 0 0 1 1\n";
     }

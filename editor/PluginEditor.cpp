@@ -69,6 +69,9 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
       footer (tuvo::UpdateChecker::isBuiltIn()),
       lastLearnRevision (p.getLearnEngine().getRevision())
 {
+    // The header shows the input's note: the processor tracks it while this window lives.
+    p.setInputNoteShown (true);
+
     tooltipWindow.setComponentID ("tooltips");
     // The tip's rounded corners show the window behind, and a click where the tip is
     // reaches the control under it.
@@ -154,6 +157,7 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
 
 ChordwellPluginAudioProcessorEditor::~ChordwellPluginAudioProcessorEditor()
 {
+    chordwellProcessor.setInputNoteShown (false);
     releaseTypingNotes();
     confirmPrompt.reset();
     onboardingPanel.closeNow();

@@ -1,5 +1,7 @@
 #include "Parameters.h"
 
+#include "ParameterRanges.h"
+
 namespace tuvo::params
 {
 namespace
@@ -27,7 +29,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
     layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { dryWet }, "Dry/Wet",
-                                                             juce::NormalisableRange<float> (0.0f, 100.0f, 0.01f), 0.0f));
+                                                             ranges::dryWet(), 0.0f));
 
     for (int v = 0; v < numVoices; ++v)
         layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { intervals[(size_t) v] },
@@ -40,9 +42,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
                                                                 true));
 
     layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { inputGain }, "Input Volume",
-                                                             juce::NormalisableRange<float> (-24.0f, 12.0f, 0.1f), 0.0f));
+                                                             ranges::gain(), 0.0f));
     layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { outputGain }, "Output Volume",
-                                                             juce::NormalisableRange<float> (-24.0f, 12.0f, 0.1f), 0.0f));
+                                                             ranges::gain(), 0.0f));
     layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { hearMe }, "Hear My Instrument", false));
 
     layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { harmonyMode }, "Harmony Mode",
@@ -71,5 +73,30 @@ References::References (juce::AudioProcessorValueTreeState& state)
         intervalParameters[v] = typedParameter<juce::AudioParameterInt> (state, intervals[v]);
         muteParameters[v] = typedParameter<juce::AudioParameterBool> (state, mutes[v]);
     }
+}
+
+Snapshot References::chord() const noexcept
+{
+    Snapshot chord;
+    for (size_t v = 0; v < (size_t) numVoices; ++v)
+    {
+        chord.intervals[v] = (std::int8_t) std::clamp (roundInterval (intervalValues[v]->load()), minInterval, maxInterval);
+        chord.mutes[v] = isOn (muteValues[v]->load());
+    }
+    return chord;
+}
+
+HarmonySettings References::settings() const noexcept
+{
+    HarmonySettings s;
+    s.chord = chord();
+    s.dryWetPercent = dryWetValue->load();
+    s.hearMe = isOn (hearMeValue->load());
+    s.inputGainDb = inputGainValue->load();
+    s.outputGainDb = outputGainValue->load();
+    s.mode = choiceIndex (harmonyModeValue->load(), harmonyModeNames.size()) == 1 ? HarmonyMode::scale : HarmonyMode::intervals;
+    s.key = choiceIndex (keyValue->load(), 12);
+    s.scale = (scale::Kind) choiceIndex (scaleValue->load(), scale::numKinds);
+    return s;
 }
 } // namespace tuvo::params

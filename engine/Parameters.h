@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Voices.h"
+#include "harmony/HarmonySettings.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
@@ -22,7 +25,7 @@ inline constexpr const char* harmonyMode = "HARMONY_MODE";
 inline constexpr const char* key = "KEY";
 inline constexpr const char* scale = "SCALE";
 /** Voices A to D. */
-inline constexpr int numVoices = 4;
+inline constexpr int numVoices = voices::count;
 inline constexpr std::array<const char*, numVoices> intervals { "INTERVAL_A", "INTERVAL_B", "INTERVAL_C", "INTERVAL_D" };
 inline constexpr std::array<const char*, numVoices> mutes { "MUTE_A", "MUTE_B", "MUTE_C", "MUTE_D" };
 
@@ -30,8 +33,8 @@ inline constexpr std::array<const char*, numVoices> mutes { "MUTE_A", "MUTE_B", 
     at the layout's 0). */
 inline constexpr float standaloneDryWet = 50.0f;
 
-inline constexpr int minInterval = -24;
-inline constexpr int maxInterval = 24;
+inline constexpr int minInterval = voices::minInterval;
+inline constexpr int maxInterval = voices::maxInterval;
 
 /** The choices of "HARMONY_MODE", "KEY" (0 = C .. 11 = B) and "SCALE" (in the order of
     scale::Kind). */
@@ -62,6 +65,12 @@ inline int choiceIndex (float rawValue, int count) noexcept
 struct References
 {
     explicit References (juce::AudioProcessorValueTreeState& state);
+
+    /** The voices' intervals and mutes now. */
+    Snapshot chord() const noexcept;
+    /** Every value as the harmony engine takes it (the chord included; showInputNote is
+        not a parameter and stays false). */
+    HarmonySettings settings() const noexcept;
 
     std::atomic<float>* dryWetValue = nullptr;
     std::atomic<float>* inputGainValue = nullptr;

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "BlockMidiSource.h"
-#include "DelayLineShifter.h"
 #include "EngineStatus.h"
 #include "Parameters.h"
+#include "harmony/HarmonyEngine.h"
 #include "learn/MappingStore.h"
 #include "learn/MidiLearnEngine.h"
-#include "pitch/NoteFollower.h"
-#include "pitch/PitchTracker.h"
+#include "learn/MidiRouter.h"
 #include "platform/PlatformPaths.h"
 #include "recording/TakeRecorder.h"
 #include "update/UpdateChecker.h"
@@ -19,9 +18,11 @@
 #include <memory>
 #include <vector>
 
-/*  Chordwell's audio processor: a mono input, four pitch-shifted voices steered by
-    parameters and MIDI, mixed with the latency-aligned dry signal. It owns every
-    parameter, the four shifters and the status block the editor reads.
+/*  Chordwell's audio processor: the harmony engine (HarmonyEngine) as a plug-in. It owns
+    the parameters and hands them to the engine at every block, routes MIDI to the voices
+    (MidiRouter) at each event's sample, keeps the learned chords and their store, the
+    take recorder, the update check and the status block the editor reads, and reads and
+    writes its state (PluginState).
 
     The standalone app creates one instance through JUCE's standalone holder; a plug-in
     host may create several. A processor created by the standalone app has a stereo
@@ -45,8 +46,7 @@ public:
     /** Sizes every buffer and rebuilds the four voices for the rate. Called by the host
         while no block is processed. */
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
-    /** Destroys the voices and empties the scratch buffers; blocks then pass through
-        the two gains only. */
+    /** Frees the engine's voices and buffers; blocks then pass through the two gains only. */
     void releaseResources() override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -99,10 +99,14 @@ public:
     tuvo::MidiLearnEngine& getLearnEngine() noexcept { return learnEngine; }
 
     /** The four voices' current intervals and mutes. Any thread. */
-    tuvo::MidiLearnEngine::Snapshot captureCurrentSnapshot() const noexcept;
+    tuvo::Snapshot captureCurrentSnapshot() const noexcept { return params.chord(); }
     /** Sets the voice parameters that differ from the snapshot, notifying the host.
         Audio or message thread. */
-    void applySnapshot (const tuvo::MidiLearnEngine::Snapshot& snapshot) noexcept;
+    void applySnapshot (const tuvo::Snapshot& snapshot) noexcept;
+
+    /** Whether a window shows the input's note: the pitch tracker then runs in Intervals
+        mode too (in Scale mode it always runs). The editor says so while it lives. Any thread. */
+    void setInputNoteShown (bool shown) noexcept { inputNoteShown.store (shown); }
 
     /** The shared mapping file this processor reads at construction and writes. */
     const juce::File& getGlobalMappingFile() const noexcept { return mappingStore.getFile(); }
@@ -122,9 +126,9 @@ public:
     void setBlockMidiSource (const tuvo::BlockMidiSource* source) noexcept { blockMidiSource.store (source); }
 
     /** The voices built by the last prepareToPlay: 4, or 0 before it and after release. */
-    int getNumVoices() const noexcept { return (int) shifters.size(); }
+    int getNumVoices() const noexcept { return engine.getNumVoices(); }
     /** The size in samples of each voice scratch buffer. */
-    int getScratchSize() const noexcept { return (int) shifterInput.size(); }
+    int getScratchSize() const noexcept { return engine.getScratchSize(); }
 
     /** Notes typed on the computer keyboard enter the engine here. */
     juce::MidiKeyboardState keyboardState;
@@ -148,16 +152,19 @@ private:
     /** Tells the parameters' listeners (the host) every value again, after a program
         change made inside the host's own parameter callback. Message thread. */
     void handleAsyncUpdate() override;
-    void handleControlChange (int channel, int controller, int value) noexcept;
-    void processVoices (float* channel, int numSamples) noexcept;
-    /** Takes the tracker's estimate into the note followed, once per hop. */
-    void followInputNote() noexcept;
-    /** The semitones each voice moves the input by now, from its interval and the mode. */
-    std::array<int, tuvo::params::numVoices> voiceShifts (const std::array<int, tuvo::params::numVoices>& intervals) const noexcept;
-    bool followsScale() const noexcept;
-    /** The voices over at most the prepared number of samples. */
-    void processVoicePiece (float* channel, int numSamples) noexcept;
-    void delayDry (const float* input, float* output, int numSamples) noexcept;
+
+    /** The voice parameters as MIDI steers them. */
+    class ParameterVoices final : public tuvo::VoiceControls
+    {
+    public:
+        explicit ParameterVoices (ChordwellPluginAudioProcessor& p) noexcept : processor (p) {}
+        tuvo::Snapshot currentChord() const noexcept override { return processor.captureCurrentSnapshot(); }
+        void setChord (const tuvo::Snapshot& chord) noexcept override { processor.applySnapshot (chord); }
+        void setInterval (int voice, int semitones) noexcept override;
+
+    private:
+        ChordwellPluginAudioProcessor& processor;
+    };
 
     const bool createdByStandalone;
     tuvo::EngineStatus status;
@@ -165,31 +172,16 @@ private:
 
     tuvo::MidiLearnEngine learnEngine;
     tuvo::MappingStore mappingStore;
+    tuvo::MidiRouter midiRouter { learnEngine };
+    ParameterVoices parameterVoices { *this };
     std::atomic<const tuvo::BlockMidiSource*> blockMidiSource { nullptr };
+    std::atomic<bool> inputNoteShown { false };
     int currentProgram = 0;
     tuvo::UpdateChecker updateChecker;
 
     static inline std::atomic<EditorFactory> editorFactory { nullptr };
 
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> inputGainSmoothed { 1.0f };
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> outputGainSmoothed { 1.0f };
-
-    std::vector<std::unique_ptr<tuvo::DelayLineShifter>> shifters;
-    tuvo::PitchTracker tracker;
-    tuvo::NoteFollower noteFollower;
-    unsigned hopsFollowed = 0;
-    std::vector<float> shifterInput;
-    std::vector<float> shifterOutput;
-    std::vector<float> dry; // the block's latency-aligned dry copy
-    std::vector<float> wet; // the block's sum of unmuted voices
-
-    float wetFade = 1.0f;
-    bool wasBypassed = false;
-    int warmupSamplesLeft = 0;
-
-    std::vector<float> dryDelayLine;
-    int dryDelayPos = 0;
-    int dryDelayLength = 0;
+    tuvo::HarmonyEngine engine { status };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordwellPluginAudioProcessor)
 };

@@ -1,8 +1,6 @@
 #include "OfflineRenderer.h"
 #include "engine/Utf8.h"
 
-#include <juce_events/juce_events.h>
-
 #include <cstring>
 #include <iostream>
 
@@ -10,8 +8,6 @@
 // 2 bad input (one line on stderr naming the problem).
 int main (int argc, char* argv[])
 {
-    juce::ScopedJuceInitialiser_GUI juceRuntime;
-
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
     {

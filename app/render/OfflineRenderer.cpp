@@ -4,7 +4,9 @@
 #include "AudioFileWriter.h"
 #include "MidiFileReader.h"
 #include "OutputTarget.h"
-#include "engine/PluginProcessor.h"
+#include "engine/ParameterRanges.h"
+#include "engine/harmony/HarmonyEngine.h"
+#include "engine/learn/MidiRouter.h"
 #include "engine/platform/RegularFile.h"
 
 #include <filesystem>
@@ -13,7 +15,7 @@ namespace tuvo::render
 {
 namespace
 {
-/** A MIDI message at a sample of the processor's time line. */
+/** A MIDI message at a sample of the engine's time line. */
 struct TimedMessage
 {
     juce::int64 sample;
@@ -44,7 +46,7 @@ bool sameFile (const juce::File& a, const juce::File& b)
     return ! error && ca == cb;
 }
 
-/** The note and controller events of the file at samples of the processor's time line:
+/** The note and controller events of the file at samples of the engine's time line:
     `delay` samples after their time in the file. Events beyond `end` are dropped. */
 juce::String readMidi (const juce::File& file, double sampleRate, juce::int64 delay, juce::int64 end,
                        std::vector<TimedMessage>& events)
@@ -84,13 +86,20 @@ juce::String readMappings (const juce::File& file, std::string& text)
     return {};
 }
 
-void setParameter (ChordwellPluginAudioProcessor& processor, const char* id, float value)
+/** The voices of the render's settings, as MIDI steers them. */
+class SettingsVoices final : public VoiceControls
 {
-    auto* parameter = processor.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
+public:
+    explicit SettingsVoices (Snapshot& chordToSteer) noexcept : chord (chordToSteer) {}
+    Snapshot currentChord() const noexcept override { return chord; }
+    void setChord (const Snapshot& newChord) noexcept override { chord = newChord; }
+    void setInterval (int voice, int semitones) noexcept override { chord.intervals[(size_t) voice] = (std::int8_t) semitones; }
 
-/** Counts the output samples that hit full scale: pinned by the processor's limit (which
+private:
+    Snapshot& chord;
+};
+
+/** Counts the output samples that hit full scale: pinned by the engine's limit (which
     leaves them at exactly the output gain times full scale) or, in an integer format,
     beyond what the format holds. */
 struct ClipCounter
@@ -109,16 +118,15 @@ struct ClipCounter
     }
 };
 
-/** The processor over the input, block by block; every block is split at the samples of
-    its MIDI events, so that each event takes effect at its own sample. */
+/** The harmony engine over the input, block by block; every block is split at the samples
+    of its MIDI events, so that each event takes effect at its own sample. */
 class Render final
 {
 public:
     Render (const RenderOptions& optionsToUse, AudioFileReader& readerToUse, std::string mappingTextToLoad)
         : options (optionsToUse),
           reader (readerToUse),
-          mappingText (std::move (mappingTextToLoad)),
-          processor (juce::File {})
+          mappingText (std::move (mappingTextToLoad))
     {
     }
 
@@ -132,13 +140,12 @@ public:
             return "input " + quoted (options.input) + " has " + juce::String (numChannels) + " channel"
                 + (numChannels == 1 ? "" : "s") + "; --channel " + juce::String (options.channel + 1) + " does not exist";
 
-        processor.setPlayConfigDetails (1, 1, sampleRate, options.blockSize);
         configure();
-        processor.prepareToPlay (sampleRate, options.blockSize);
+        engine.prepare (sampleRate, options.blockSize);
 
         // Aligned output drops the first latency samples; the MIDI is played one latency
         // later too, so that a change lands with the audio it was written against.
-        const juce::int64 latency = options.rawLatency ? 0 : processor.getLatencySamples();
+        const juce::int64 latency = options.rawLatency ? 0 : engine.getLatencySamples();
         const juce::int64 total = length + latency;
 
         if (options.midiFile != juce::File())
@@ -158,7 +165,7 @@ public:
         if (auto error = writer.begin(); error.isNotEmpty())
             return error;
 
-        clips.outputGain = juce::Decibels::decibelsToGain (processor.apvts.getRawParameterValue (params::outputGain)->load());
+        clips.outputGain = GainRamp::fromDecibels (settings.outputGainDb);
         clips.integerFormat = writer.isInteger();
         audio.assign ((size_t) options.blockSize, 0.0f);
 
@@ -173,7 +180,7 @@ public:
 
             processSplitAtEvents (start, n);
 
-            // Processor sample s is output sample s - latency.
+            // Engine sample s is output sample s - latency.
             const int skip = (int) std::clamp<juce::int64> (latency - start, 0, n);
             if (skip < n)
             {
@@ -198,42 +205,45 @@ public:
     juce::int64 outputSamples() const noexcept { return (juce::int64) reader.getNumFrames(); }
 
 private:
+    /** The settings of the command line, as the plug-in's parameters would hold them. */
     void configure()
     {
         if (options.mappingsFile != juce::File())
-            processor.getLearnEngine().deserialize (mappingText, &mappingReport);
+            learnEngine.deserialize (mappingText, &mappingReport);
 
-        for (size_t v = 0; v < (size_t) params::numVoices; ++v)
+        for (size_t v = 0; v < (size_t) voices::count; ++v)
         {
             const bool listed = v < options.voices.size();
-            setParameter (processor, params::intervals[v], listed ? (float) options.voices[v] : 0.0f);
-            setParameter (processor, params::mutes[v], listed ? 0.0f : 1.0f);
+            settings.chord.intervals[v] = (std::int8_t) (listed ? options.voices[v] : 0);
+            settings.chord.mutes[v] = ! listed;
         }
 
-        setParameter (processor, params::dryWet, options.mixPercent);
-        setParameter (processor, params::hearMe, options.hearMe ? 1.0f : 0.0f);
-        setParameter (processor, params::inputGain, options.inputGainDb);
-        setParameter (processor, params::outputGain, options.outputGainDb);
-        setParameter (processor, params::harmonyMode, options.scaleMode ? 1.0f : 0.0f);
-        setParameter (processor, params::key, (float) options.key);
-        setParameter (processor, params::scale, (float) options.scale);
+        settings.dryWetPercent = params::ranges::heldValue (params::ranges::dryWet(), options.mixPercent);
+        settings.hearMe = options.hearMe;
+        settings.inputGainDb = params::ranges::heldValue (params::ranges::gain(), options.inputGainDb);
+        settings.outputGainDb = params::ranges::heldValue (params::ranges::gain(), options.outputGainDb);
+        settings.mode = options.scaleMode ? HarmonyMode::scale : HarmonyMode::intervals;
+        settings.key = options.key;
+        settings.scale = (scale::Kind) options.scale;
+        engine.setSettings (settings);
     }
 
-    /** Processes audio[0, n) as processor samples [start, start + n). */
+    /** Processes audio[0, n) as engine samples [start, start + n). */
     void processSplitAtEvents (juce::int64 start, int n)
     {
         for (int offset = 0; offset < n;)
         {
-            midi.clear();
             for (; nextEvent < events.size() && events[nextEvent].sample <= start + offset; ++nextEvent)
-                midi.addEvent (events[nextEvent].message, 0);
+            {
+                const auto& message = events[nextEvent].message;
+                midiRouter.handle (message.getRawData(), message.getRawDataSize(), voices);
+            }
 
             const juce::int64 nextEventSample = nextEvent < events.size() ? events[nextEvent].sample : start + n;
             const int end = (int) std::min<juce::int64> (n, nextEventSample - start);
 
-            float* channel = audio.data() + offset;
-            juce::AudioBuffer<float> view (&channel, 1, end - offset);
-            processor.processBlock (view, midi);
+            engine.setChord (settings.chord);
+            engine.process (audio.data() + offset, end - offset);
             offset = end;
         }
     }
@@ -241,11 +251,15 @@ private:
     const RenderOptions& options;
     AudioFileReader& reader;
     const std::string mappingText;
-    ChordwellPluginAudioProcessor processor;
+    EngineReadings readings;
+    HarmonyEngine engine { readings };
+    HarmonySettings settings;
+    MidiLearnEngine learnEngine;
+    MidiRouter midiRouter { learnEngine };
+    SettingsVoices voices { settings.chord };
     std::vector<TimedMessage> events;
     size_t nextEvent = 0;
     std::vector<float> audio;
-    juce::MidiBuffer midi;
     ClipCounter clips;
 };
 } // namespace

@@ -11,7 +11,7 @@ struct RenderResult
     juce::StringArray notes; // lines for the user after a run that succeeded (clipping, skipped lines)
 };
 
-/** Runs the real processor offline over the input WAV, streaming it block by block, and
+/** Runs the harmony engine offline over the input, as the plug-in runs it,, streaming it block by block, and
     writes the output WAV: mono, at the input's rate and length and, unless rawLatency is
     set, aligned with the input (MIDI events delayed by the latency likewise). Never reads
     the user's shared mapping file or settings, and never touches the input. */

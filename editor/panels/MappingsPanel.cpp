@@ -5,6 +5,7 @@
 #include "editor/Layout.h"
 #include "editor/theme/ControlStyle.h"
 #include "editor/theme/Theme.h"
+#include "engine/learn/TriggerNames.h"
 
 namespace tuvo::ui
 {
@@ -166,7 +167,7 @@ void Panel::Row::paint (juce::Graphics& g)
 
     g.setColour (colour::text);
     g.setFont (font::outfit (font::medium, 12.0f, 0.0f));
-    g.drawText (tuvo::MidiLearnEngine::describeTrigger (mapping.trigger), part::rowTrigger(), juce::Justification::centredLeft, true);
+    g.drawText (tuvo::describeTrigger (mapping.trigger), part::rowTrigger(), juce::Justification::centredLeft, true);
 
     g.setColour (colour::textBody);
     g.setFont (font::outfit (font::regular, 11.5f, 0.0f));

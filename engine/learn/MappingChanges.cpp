@@ -10,7 +10,7 @@ using TriggerSet = MidiLearnEngine::TriggerSet;
 
 std::size_t indexOf (const Trigger& t) noexcept
 {
-    return MidiLearnEngine::triggerIndex (t);
+    return triggerIndex (t);
 }
 
 TriggerSet triggersOf (const std::vector<Mapping>& list)
@@ -80,7 +80,7 @@ std::vector<Change> changesOf (const std::vector<Mapping>& list, const TriggerSe
 
     for (std::size_t i = 0; i < left.size(); ++i)
         if (left.test (i))
-            changes.push_back ({ MidiLearnEngine::triggerAt (i), std::nullopt });
+            changes.push_back ({ triggerAt (i), std::nullopt });
 
     return changes;
 }

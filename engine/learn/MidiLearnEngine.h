@@ -1,16 +1,13 @@
 #pragma once
 
-#include "engine/Parameters.h"
-
-#include <juce_core/juce_core.h>
-
-#include <mutex>
+#include "Mapping.h"
+#include "MappingFormat.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bitset>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,47 +39,11 @@ struct Change;
 class MidiLearnEngine final
 {
 public:
-    /** What triggers a mapping. */
-    struct Trigger
-    {
-        enum Kind : std::uint8_t
-        {
-            note = 0,
-            controlChange = 1
-        };
-
-        std::uint8_t kind = note;
-        std::uint8_t channel = 1; // 1..16
-        std::uint8_t number = 0;  // note or controller number 0..127
-
-        bool operator== (const Trigger& other) const noexcept
-        {
-            return kind == other.kind && channel == other.channel && number == other.number;
-        }
-    };
-
-    /** The four voices' intervals (semitones) and mutes, A..D. The default equals the
-        processor's parameter defaults. */
-    struct Snapshot
-    {
-        std::array<std::int8_t, params::numVoices> intervals { 0, 0, 0, 0 };
-        std::array<bool, params::numVoices> mutes { true, true, true, true };
-
-        bool operator== (const Snapshot& other) const noexcept
-        {
-            return intervals == other.intervals && mutes == other.mutes;
-        }
-    };
-
-#pragma pack(push, 1)
-    struct Mapping
-    {
-        Trigger trigger;
-        Snapshot snapshot;
-    };
-#pragma pack(pop)
-
-    static_assert (sizeof (Trigger) == 3 && sizeof (Snapshot) == 8 && sizeof (Mapping) == 11);
+    using Trigger = tuvo::Trigger;
+    using Snapshot = tuvo::Snapshot;
+    using Mapping = tuvo::Mapping;
+    using TriggerSet = tuvo::TriggerSet;
+    using LoadReport = mappings::LoadReport;
 
     /** The engine's answer to a trigger. */
     struct HandleResult
@@ -96,26 +57,11 @@ public:
     /** Room kept in the list beyond its mappings: learning appends only triggers not yet
         in the list, and there are no more triggers than this (two kinds, 16 channels,
         128 numbers), so learning on the audio thread never reallocates. */
-    static constexpr size_t reservedMappings = 2 * 16 * 128;
-
-    /** Each trigger's own place among all of them (0 .. reservedMappings - 1). */
-    static constexpr std::size_t triggerIndex (const Trigger& t) noexcept
-    {
-        return (t.kind == Trigger::note ? 0u : 2048u) + (std::size_t) ((std::max (t.channel, (std::uint8_t) 1) - 1) & 15) * 128u
-            + (std::size_t) (t.number & 127);
-    }
-
-    /** The trigger at a place given by triggerIndex(). */
-    static constexpr Trigger triggerAt (std::size_t index) noexcept
-    {
-        return { (std::uint8_t) (index < 2048 ? Trigger::note : Trigger::controlChange),
-                 (std::uint8_t) ((index % 2048) / 128 + 1), (std::uint8_t) (index % 128) };
-    }
-
-    /** A set of triggers, one bit each by triggerIndex(). */
-    using TriggerSet = std::bitset<reservedMappings>;
+    static constexpr size_t reservedMappings = numTriggers;
 
     MidiLearnEngine();
+    MidiLearnEngine (const MidiLearnEngine&) = delete;
+    MidiLearnEngine& operator= (const MidiLearnEngine&) = delete;
 
     //==============================================================================
     /** Learns the trigger with the current chord when armed (disarming; replaces an
@@ -167,31 +113,13 @@ public:
     //==============================================================================
     /** The text form: "TUVOMAP v1", then one line per mapping. Any thread but the audio thread. */
     std::string serialize() const;
-    /** Which lines of a text form were skipped as malformed (blank lines do not count). */
-    struct LoadReport
-    {
-        int skippedLines = 0;
-        int firstSkippedLine = 0; // 1-based, the header being line 1; 0 when none
-    };
-
     /** Replaces the list with the mappings of a text form; returns how many it holds.
         The replaced list's changes that were not yet taken are forgotten: the new list
         is nobody's change. Text that is empty or lacks the header changes nothing and
-        returns 0 (see parse()). Any thread but the audio thread. */
+        returns 0 (see mappings::parse()). Any thread but the audio thread. */
     int deserialize (const std::string& text, LoadReport* report = nullptr);
     /** Replaces the list, as deserialize() does; returns how many it holds. Any thread but the audio thread. */
     int load (std::vector<Mapping> list);
-
-    /** The text form of a list. */
-    static std::string format (const std::vector<Mapping>& list);
-    /** The mappings of a text form, or nothing when the text is empty or lacks the
-        header. A line that does not hold all eleven fields, or holds a NUL byte, is
-        skipped; numbers beyond a field's range are clamped to it, however long. Time
-        and memory grow linearly with the text. */
-    static std::optional<std::vector<Mapping>> parse (const std::string& text, LoadReport* report = nullptr);
-
-    /** "Ch 1  C4" for a note, "Ch 16  CC 11" for a control change. */
-    static juce::String describeTrigger (const Trigger& trigger);
 
 private:
     /** Takes the chords the audio thread learned into the list, in the order learned,
@@ -214,16 +142,16 @@ private:
     // The order chords were learned in (trigger indices), from the audio thread to the
     // other side. At most one learn per arming, so it does not fill up; a learn that
     // found it full is still heard (from `learned`) but never listed.
-    mutable juce::AbstractFifo learnedQueue { (int) reservedMappings + 1 };
-    std::array<std::uint16_t, reservedMappings + 1> learnedOrder {};
+    std::array<std::uint16_t, reservedMappings> learnedOrder {};
+    std::atomic<std::size_t> learnedWritten { 0 };      // counts the audio thread's hand-overs
+    mutable std::atomic<std::size_t> learnedRead { 0 }; // and those taken in (under listLock)
 
     std::atomic<bool> ownChangesPending { false };
     std::atomic<bool> armed { false };
     std::atomic<int> revision { 0 };
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiLearnEngine)
 };
 
 static_assert (std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free
-               && std::atomic<std::uint32_t>::is_always_lock_free);
+               && std::atomic<std::uint32_t>::is_always_lock_free
+               && std::atomic<std::size_t>::is_always_lock_free);
 } // namespace tuvo

@@ -4,6 +4,8 @@
 #include "engine/platform/RegularFile.h"
 #include "engine/platform/SettingsFileCheck.h"
 
+#include <juce_events/juce_events.h>
+
 namespace tuvo
 {
 namespace
@@ -29,7 +31,7 @@ SharedMappingFile::Reading SharedMappingFile::read() const
     if (! text.has_value())
         return { problem == platform::ReadProblem::missing ? Content::missing : Content::unusable, {} };
 
-    auto list = MidiLearnEngine::parse (*text);
+    auto list = mappings::parse (*text);
 
     if (! list.has_value())
         return { Content::damaged, {} };
@@ -60,7 +62,7 @@ bool SharedMappingFile::write (const std::vector<Mapping>& list)
 {
     platform::FileStamp written;
 
-    if (const auto result = platform::replaceFileAtomically (file, MidiLearnEngine::format (list), &written); result.failed())
+    if (const auto result = platform::replaceFileAtomically (file, mappings::format (list), &written); result.failed())
     {
         storeProblem = file.getParentDirectory().getFullPathName() + ": " + result.getErrorMessage();
         return false;
@@ -141,10 +143,10 @@ void SharedMappingFile::sync (MidiLearnEngine& engine, std::vector<mappings::Cha
     MidiLearnEngine::TriggerSet ownTriggers = touched;
     for (const auto& change : carried)
     {
-        if (! touched.test (MidiLearnEngine::triggerIndex (change.trigger)))
+        if (! touched.test (triggerIndex (change.trigger)))
         {
             own.push_back (change);
-            ownTriggers.set (MidiLearnEngine::triggerIndex (change.trigger));
+            ownTriggers.set (triggerIndex (change.trigger));
         }
     }
     for (auto& change : mappings::changesOf (mine, touched))
@@ -212,7 +214,7 @@ void SharedMappingFile::sync (MidiLearnEngine& engine, std::vector<mappings::Cha
     // What other instances changed, except on the triggers this one changed itself:
     // there its own change, the later one, has just been written.
     theirs.erase (std::remove_if (theirs.begin(), theirs.end(),
-                                  [&] (const mappings::Change& c) { return ownTriggers.test (MidiLearnEngine::triggerIndex (c.trigger)); }),
+                                  [&] (const mappings::Change& c) { return ownTriggers.test (triggerIndex (c.trigger)); }),
                   theirs.end());
 
     if (! theirs.empty())

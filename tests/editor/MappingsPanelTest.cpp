@@ -2,6 +2,7 @@
 
 #include "editor/panels/MappingText.h"
 #include "editor/theme/Theme.h"
+#include "engine/learn/TriggerNames.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ TEST (MappingsPanel, RowsShowEachMappingInListOrder)
     for (size_t i = 0; i < rows.size(); ++i)
     {
         const auto& mapping = A::mapping (*rows[i]);
-        EXPECT_EQ (tuvo::MidiLearnEngine::describeTrigger (mapping.trigger), expected[i].trigger) << i;
+        EXPECT_EQ (tuvo::describeTrigger (mapping.trigger), expected[i].trigger) << i;
         EXPECT_EQ (tuvo::ui::snapshotText (mapping.snapshot), expected[i].chord) << i;
         EXPECT_EQ (A::list (panel).getLocalArea (rows[i], rows[i]->getLocalBounds()).getY(), 36 * (int) i) << i;
         EXPECT_EQ (rows[i]->cardWidth(), cardWidth) << i;

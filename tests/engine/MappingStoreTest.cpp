@@ -256,7 +256,7 @@ TEST (MappingStore, AChordLearnedWhileAnotherInstancesChangeIsTakenUpWins)
 
         EXPECT_EQ (engine.findMapping ({ Trigger::note, 1, 60 }), mine);
         std::vector<MidiLearnEngine::Mapping> list;
-        EXPECT_TRUE (engine.takeOwnChanges (list).test (MidiLearnEngine::triggerIndex ({ Trigger::note, 1, 60 })))
+        EXPECT_TRUE (engine.takeOwnChanges (list).test (triggerIndex ({ Trigger::note, 1, 60 })))
             << "still this instance's change to store";
         EXPECT_EQ (notesOf (list), "60:4");
     }
@@ -308,7 +308,7 @@ TEST (MappingStore, AFileFarLargerThanAnyListIsNotRead)
     std::string full = "TUVOMAP v1\n";
     for (std::size_t i = 0; i < MidiLearnEngine::reservedMappings; ++i)
     {
-        const auto t = MidiLearnEngine::triggerAt (i);
+        const auto t = triggerAt (i);
         full += juce::String::formatted ("%s %d %d -24 -24 -24 -24 1 1 1 1\n", t.kind == Trigger::note ? "note" : "cc",
                                          t.channel, t.number)
                     .toStdString();

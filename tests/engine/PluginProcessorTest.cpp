@@ -301,4 +301,57 @@ TEST (PluginProcessor, StateRoundTripsEveryParameter)
     EXPECT_NEAR (rawValue (restored, "OUTPUT_GAIN"), -3.2f, 1e-4f);
     EXPECT_EQ (rawValue (restored, "HEAR_ME"), 1.0f);
 }
+
+TEST (PluginProcessor, PlaysWhatItsHarmonyEngineWouldWithItsParametersAndMidi)
+{
+    // The processor is the engine fed from its parameters, its MIDI turned into chord
+    // changes at the messages' samples.
+    test::ProcessorHarness h (48000.0, 128);
+    h.set ("INTERVAL_A", 4.0f);
+    h.set ("INTERVAL_B", 7.0f);
+    h.set ("MUTE_A", 0.0f);
+    h.set ("MUTE_B", 0.0f);
+    h.set ("DRYWET", 62.5f);
+    h.set ("INPUT_GAIN", -3.0f);
+    h.set ("OUTPUT_GAIN", 2.5f);
+    h.set ("HARMONY_MODE", 1.0f);
+    h.set ("KEY", 2.0f);
+    h.processor.prepareToPlay (48000.0, 128);
+
+    const auto in = test::vowel (48000.0, 24000, [] (int i) { return 196.0 * (1.0 + i / 48000.0); });
+    const auto out = h.run (in, { { 3001, juce::MidiMessage::controllerEvent (1, 12, 52) }, { 9000, juce::MidiMessage::controllerEvent (5, 11, 70) } });
+
+    EngineReadings readings;
+    HarmonyEngine engine (readings);
+    HarmonySettings settings;
+    settings.chord.intervals = { 4, 7, 0, 0 };
+    settings.chord.mutes = { false, false, true, true };
+    settings.dryWetPercent = 62.5f;
+    settings.inputGainDb = -3.0f;
+    settings.outputGainDb = 2.5f;
+    settings.mode = HarmonyMode::scale;
+    settings.key = 2;
+    engine.setSettings (settings);
+    engine.prepare (48000.0, 128);
+
+    auto second = settings.chord;
+    second.intervals[1] = -12;
+    auto third = second;
+    third.intervals[0] = 6;
+    const std::vector<ChordChange> changes { { 3001, second }, { 9000, third } };
+
+    auto expected = in;
+    for (int start = 0; start < (int) in.size(); start += 128)
+    {
+        std::vector<ChordChange> inBlock;
+        for (const auto& c : changes)
+            if (c.sample >= start && c.sample < start + 128)
+                inBlock.push_back ({ c.sample - start, c.chord });
+        engine.process (expected.data() + start, std::min (128, (int) in.size() - start), inBlock.data(), inBlock.size());
+    }
+
+    EXPECT_EQ (out, expected);
+    EXPECT_EQ (h.get ("INTERVAL_A"), 6.0f);
+    EXPECT_EQ (h.get ("INTERVAL_B"), -12.0f);
+}
 } // namespace tuvo

@@ -120,13 +120,19 @@ TEST (ScaleMode, SilenceAndNoiseHoldTheLastShift)
     EXPECT_EQ (shiftOfVoiceA (h), 3) << "a third above A is C";
 }
 
-TEST (ScaleMode, IntervalsModeSingsTheIntervalsAndStillShowsTheNote)
+TEST (ScaleMode, IntervalsModeSingsTheIntervalsAndTracksTheNoteOnlyForAWindow)
 {
     test::ProcessorHarness h (rate, 128);
     singVoiceA (h, 4, 0, 0);
     h.set ("HARMONY_MODE", 0.0f);
     h.set ("INTERVAL_B", -5.0f);
 
+    // Nothing shows the note: the tracker does not run.
+    const auto unseen = h.run (sineMelody ({ 64 }));
+    EXPECT_EQ (h.processor.getStatus().inputNote.load(), -1);
+
+    // A window shows it: the tracker starts and finds it; the voices sing as before.
+    h.processor.setInputNoteShown (true);
     const auto output = h.run (sineMelody ({ 64 }));
     EXPECT_EQ (h.processor.getStatus().voiceShifts[0].load(), 4);
     EXPECT_EQ (h.processor.getStatus().voiceShifts[1].load(), -5);
@@ -134,6 +140,12 @@ TEST (ScaleMode, IntervalsModeSingsTheIntervalsAndStillShowsTheNote)
     EXPECT_NEAR (std::abs (h.processor.getStatus().inputCents.load()), 0.0f, 5.0f);
     EXPECT_NEAR (test::centsBetween (test::measureFrequency (output, noteLength / 2, noteLength, rate), test::noteHz (68)), 0.0, 10.0)
         << "E with a major third above sings G#";
+    EXPECT_NEAR (test::centsBetween (test::measureFrequency (unseen, noteLength / 2, noteLength, rate), test::noteHz (68)), 0.0, 10.0);
+
+    // The window closes: the note is no longer shown.
+    h.processor.setInputNoteShown (false);
+    h.run (sineMelody ({ 64 }));
+    EXPECT_EQ (h.processor.getStatus().inputNote.load(), -1);
 }
 
 TEST (ScaleMode, TheOutputIsTheSameForAnyBlockSize)

@@ -371,7 +371,7 @@ TEST (SharedMappingFile, TheAppShowsThePlayersFileAndAPluginItsProjectsList)
         h.processor.getLearnEngine().setArmed (true);
         h.sendMidi ({ juce::MidiMessage::noteOn (1, 80, (juce::uint8) 90) });
         h.processor.performGlobalSyncIfNeeded();
-        EXPECT_EQ (MidiLearnEngine::parse (maps.file.loadFileAsString().toStdString())->size(), 10u);
+        EXPECT_EQ (mappings::parse (maps.file.loadFileAsString().toStdString())->size(), 10u);
     }
 
     {
@@ -388,7 +388,7 @@ TEST (SharedMappingFile, TheAppShowsThePlayersFileAndAPluginItsProjectsList)
         h.processor.getLearnEngine().setArmed (true);
         h.sendMidi ({ juce::MidiMessage::noteOn (1, 81, (juce::uint8) 90) });
         h.processor.performGlobalSyncIfNeeded();
-        EXPECT_EQ (MidiLearnEngine::parse (maps.file.loadFileAsString().toStdString())->size(), 11u);
+        EXPECT_EQ (mappings::parse (maps.file.loadFileAsString().toStdString())->size(), 11u);
         EXPECT_EQ (notesOf (h.processor.getLearnEngine().getMappings()), "90:12 81:0");
     }
 

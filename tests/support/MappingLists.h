@@ -20,7 +20,7 @@ inline juce::String notesOf (const std::vector<MidiLearnEngine::Mapping>& mappin
 /** The same of the list a mapping file holds, or "(not a list)". */
 inline juce::String fileNotes (const juce::File& file)
 {
-    const auto list = MidiLearnEngine::parse (file.loadFileAsString().toStdString());
+    const auto list = mappings::parse (file.loadFileAsString().toStdString());
     return list.has_value() ? notesOf (*list) : juce::String ("(not a list)");
 }
 } // namespace tuvo::test

@@ -123,15 +123,6 @@ TEST (MidiLearnEngine, ALearnedChordIsHeardAtOnceAndListedInLearningOrder)
     EXPECT_FALSE (engine.hasControlChangeTrigger (1, 126));
 }
 
-TEST (MidiLearnEngine, DescribesTriggers)
-{
-    EXPECT_EQ (MidiLearnEngine::describeTrigger (note (1, 60)), "Ch 1  C4");
-    EXPECT_EQ (MidiLearnEngine::describeTrigger (note (1, 0)), "Ch 1  C-1");
-    EXPECT_EQ (MidiLearnEngine::describeTrigger (note (10, 127)), "Ch 10  G9");
-    EXPECT_EQ (MidiLearnEngine::describeTrigger (note (2, 61)), "Ch 2  C#4");
-    EXPECT_EQ (MidiLearnEngine::describeTrigger (cc (16, 11)), "Ch 16  CC 11");
-}
-
 //==============================================================================
 TEST (MappingText, SerializesOneLinePerMappingAfterTheHeader)
 {
@@ -283,7 +274,7 @@ TEST (MappingChanges, BetweenTwoListsAndApplied)
 
     // Every trigger has its own place.
     for (const auto& t : { note (1, 0), note (16, 127), cc (1, 0), cc (16, 127), cc (9, 64) })
-        EXPECT_EQ (MidiLearnEngine::triggerAt (MidiLearnEngine::triggerIndex (t)), t);
+        EXPECT_EQ (triggerAt (triggerIndex (t)), t);
 }
 
 TEST (MidiLearnEngine, OwnChangesAreLearnedDeletedAndClearedTriggersButNeverALoadedList)
@@ -299,8 +290,8 @@ TEST (MidiLearnEngine, OwnChangesAreLearnedDeletedAndClearedTriggersButNeverALoa
     std::vector<MidiLearnEngine::Mapping> list;
     auto own = engine.takeOwnChanges (list);
     EXPECT_EQ (own.count(), 2u);
-    EXPECT_TRUE (own.test (MidiLearnEngine::triggerIndex (cc (1, 20))));
-    EXPECT_TRUE (own.test (MidiLearnEngine::triggerIndex (note (1, 60))));
+    EXPECT_TRUE (own.test (triggerIndex (cc (1, 20))));
+    EXPECT_TRUE (own.test (triggerIndex (note (1, 60))));
     EXPECT_EQ (list.size(), 2u);
     EXPECT_FALSE (engine.hasOwnChanges()) << "taken once";
 
