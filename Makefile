@@ -89,8 +89,9 @@ format-check:
 bench:
 	@bash scripts/install-deps.sh --bench
 	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DCHORDWELL_BUILD_TESTS=OFF -DCHORDWELL_BUILD_BENCHMARKS=ON > /dev/null
-	@cmake --build $(BENCH_DIR) --parallel $(JOBS) --target chordwell_bench chordwell_pitch_track Chordwell_Standalone
+	@cmake --build $(BENCH_DIR) --parallel $(JOBS) --target chordwell_bench chordwell_pitch_track Chordwell_Standalone chordwell-render
 	$(BENCH_DIR)/bench/chordwell_bench
+	/usr/bin/python3 bench/render_cpu.py $(BENCH_DIR)/app/chordwell-render
 	/usr/bin/python3 bench/standalone_cpu.py $(BENCH_DIR)/app/Chordwell_artefacts/Release/Standalone/Chordwell
 	/usr/bin/python3 bench/pitch_compare.py $(BENCH_DIR)/bench/chordwell_pitch_track
 

@@ -2,6 +2,7 @@
 
 #include "Layout.h"
 #include "WindowEvents.h"
+#include "footer/UpdateCheckPolicy.h"
 #include "panels/HostGuides.h"
 #include "status/StatusText.h"
 #include "theme/ControlStyle.h"
@@ -17,37 +18,6 @@ namespace layout = tuvo::ui::layout;
 
 constexpr int tickMs = 33;
 constexpr int speakerCheckEvery = 30; // ticks
-constexpr juce::int64 dayMs = 24 * 60 * 60 * 1000;
-
-/** Whether the player lets Chordwell ask for updates (the switch in the footer). */
-bool updateCheckIsOn()
-{
-    auto prefs = tuvo::ui::openUiPrefs();
-    return prefs == nullptr || prefs->getBoolValue (tuvo::ui::prefs::checkForUpdates, true);
-}
-
-/** At most one update check a day for the user, whichever instance or run asks (the
-    time of the last one is kept in the preferences that they all share), and none at
-    all while the player switched it off. */
-bool claimDailyUpdateCheck()
-{
-    auto prefs = tuvo::ui::openUiPrefs();
-    if (prefs == nullptr)
-        return true;
-
-    if (! prefs->getBoolValue (tuvo::ui::prefs::checkForUpdates, true))
-        return false;
-
-    const auto now = juce::Time::currentTimeMillis();
-    const auto last = prefs->getValue (tuvo::ui::prefs::lastUpdateCheck).getLargeIntValue();
-
-    // A clock set back makes the last check lie in the future: it does not count.
-    if (last > 0 && last <= now && now - last < dayMs)
-        return false;
-
-    prefs->setValue (tuvo::ui::prefs::lastUpdateCheck, juce::String (now));
-    return true;
-}
 } // namespace
 
 //==============================================================================
@@ -67,6 +37,15 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
       mixRow (p.apvts, *this),
       harmonyMode (p.apvts),
       footer (tuvo::UpdateChecker::isBuiltIn()),
+      panels ({ *this, setupButton, statusBar, [this] (bool covered) { coverCards (covered); },
+                [this] (std::optional<tuvo::ui::Daw> daw) { openSetupGuides (daw); },
+                [this]() -> const tuvo::ui::StatusSnapshot& { return status; } },
+              p, environment),
+      takes (p.getTakeRecorder(),
+             { header, [this] (const juce::String& text) { showNotice (text); },
+               [this] { return status.audioInput.has_value(); },
+               [this] { return chordwellProcessor.getSampleRate(); },
+               [this] { return chordwellProcessor.getTotalNumOutputChannels(); } }),
       lastLearnRevision (p.getLearnEngine().getRevision())
 {
     // The header shows the input's note: the processor tracks it while this window lives.
@@ -78,7 +57,7 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
     tooltipWindow.setOpaque (false);
     tooltipWindow.setInterceptsMouseClicks (false, false);
 
-    header.onRec = [this] { toggleRecording(); };
+    header.onRec = [this] { takes.toggle(); };
     header.onSetupGuides = [this] { openSetupGuides (environment.daw); };
     addAndMakeVisible (header);
 
@@ -94,7 +73,7 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
         setupButton.setButtonText ("Audio & MIDI");
         tuvo::ui::styleButton (setupButton, "setup", tuvo::ButtonStyle::standard,
                                "Choose your audio interface, input, outputs, MIDI devices and buffer size",
-                               [this] { showAudioSettings(); });
+                               [this] { panels.toggleAudioSettings(); });
     }
     else
     {
@@ -105,7 +84,7 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
             "Step-by-step setup for Ardour, Reaper, Bitwig Studio, Carla or any LV2/VST3 host, with a "
             "live check of MIDI and audio",
 #endif
-                               [this] { if (onboardingPanel.isOpen()) closeOnboarding(); else openOnboarding(); });
+                               [this] { panels.toggleOnboarding(); });
     }
     addAndMakeVisible (setupButton);
 
@@ -119,8 +98,8 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
 
     statusBar.onKeys = [this] { setTyping (! typingEnabled); };
     statusBar.onLearn = [this] { chordwellProcessor.getLearnEngine().toggleArmed(); };
-    statusBar.onMaps = [this] { toggleMappingsPanel(); };
-    statusBar.onReset = [this] { askToResetLearnedMappings(); };
+    statusBar.onMaps = [this] { panels.toggleMappings(); };
+    statusBar.onReset = [this] { panels.askToResetLearnedMappings(); };
     addAndMakeVisible (statusBar);
     addAndMakeVisible (mixRow);
     addAndMakeVisible (harmonyMode); // over the mix row's free middle
@@ -128,7 +107,7 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
     footer.onUpdate = [this] { openDownloadPage(); };
     footer.onUpdateCheckSwitched = [this] { switchUpdateCheck(); };
     if (tuvo::UpdateChecker::isBuiltIn())
-        setUpdateCheck (updateCheckIsOn());
+        setUpdateCheck (tuvo::ui::updates::isOn());
     addAndMakeVisible (footer);
 
     // After every part is in: they all take this look (the dry/wet slider's value box is
@@ -139,7 +118,7 @@ ChordwellPluginAudioProcessorEditor::ChordwellPluginAudioProcessorEditor (Chordw
     setResizeLimits (layout::editorWidth, layout::editorHeight, layout::editorWidth, layout::editorHeight);
     setWantsKeyboardFocus (true);
 
-    if (claimDailyUpdateCheck())
+    if (tuvo::ui::updates::claimDailyCheck())
         chordwellProcessor.getUpdateChecker().triggerCheck();
 
     if (auto prefs = tuvo::ui::openUiPrefs())
@@ -159,10 +138,6 @@ ChordwellPluginAudioProcessorEditor::~ChordwellPluginAudioProcessorEditor()
 {
     chordwellProcessor.setInputNoteShown (false);
     releaseTypingNotes();
-    confirmPrompt.reset();
-    onboardingPanel.closeNow();
-    mappingsPanel.closeNow();
-    audioMidiPanel.closeNow();
     setLookAndFeel (nullptr);
 }
 
@@ -183,11 +158,7 @@ void ChordwellPluginAudioProcessorEditor::resized()
     harmonyMode.setBounds (layout::harmonyMode (W));
     footer.setBounds (layout::footer (W));
 
-    mappingsPanel.layOut();
-    onboardingPanel.layOut();
-    audioMidiPanel.layOut();
-    if (confirmPrompt != nullptr)
-        confirmPrompt->setBounds (getLocalBounds());
+    panels.layOut();
 }
 
 void ChordwellPluginAudioProcessorEditor::paint (juce::Graphics& g)
@@ -213,12 +184,12 @@ void ChordwellPluginAudioProcessorEditor::tick()
     statusBar.update (reading, typingEnabled, typingOctave, tapgridControllerOverridden());
     mixRow.update (reading.inputLevel, reading.outputLevel);
     harmonyMode.update();
-    if (onboardingPanel.isOpen())
-        onboardingPanel->setStatus (status);
+    panels.showStatus (status);
 
     followLearning (reading);
     followFirstRun();
-    followTake (reading.running);
+    if (isStandalone())
+        takes.follow (reading.running);
     followSpeakers();
     footer.showUpdateAvailable (chordwellProcessor.getUpdateChecker().isUpdateAvailable());
 
@@ -239,8 +210,8 @@ void ChordwellPluginAudioProcessorEditor::followLearning (const tuvo::ui::Status
 {
     // A chord learned, or the list changed (here, in another instance, in the file).
     const int revision = chordwellProcessor.getLearnEngine().getRevision();
-    if ((reading.mappingLearned || revision != lastLearnRevision) && mappingsPanel.isOpen())
-        mappingsPanel->refresh();
+    if (reading.mappingLearned || revision != lastLearnRevision)
+        panels.refreshMappings();
     lastLearnRevision = revision;
 
     // The processor's mapping store keeps the shared file in step; when it cannot store
@@ -264,26 +235,12 @@ void ChordwellPluginAudioProcessorEditor::followFirstRun()
     {
         if (auto prefs = tuvo::ui::openUiPrefs())
             prefs->setValue (tuvo::ui::prefs::standaloneAudioDone, true);
-        showAudioSettings();
+        panels.toggleAudioSettings();
     }
-    else if (! onboardingPanel.isOpen() && ! mappingsPanel.isOpen())
+    else if (! panels.isOnboardingOpen() && ! panels.isMappingsOpen())
     {
-        openOnboarding();
+        panels.openOnboarding();
     }
-}
-
-void ChordwellPluginAudioProcessorEditor::followTake (bool running)
-{
-    // A take that can go on no longer (its file cannot be written, the device stopped)
-    // is stopped, keeping what it holds, and says why.
-    auto& recorder = chordwellProcessor.getTakeRecorder();
-    if (! isStandalone() || ! recorder.isRecording())
-        return;
-
-    if (recorder.hasWriteFailed() || ! running)
-        stopRecording();
-    else
-        showRecButton();
 }
 
 void ChordwellPluginAudioProcessorEditor::followSpeakers()
@@ -308,7 +265,7 @@ void ChordwellPluginAudioProcessorEditor::followSpeakers()
 
 bool ChordwellPluginAudioProcessorEditor::tapgridControllerOverridden() const
 {
-    return chordwellProcessor.getLearnEngine().hasControlChangeTrigger (11, 14);
+    return chordwellProcessor.getLearnEngine().hasControlChangeTrigger (tuvo::voices::firstController, tuvo::voices::lastController);
 }
 
 tuvo::ui::DeviceState ChordwellPluginAudioProcessorEditor::deviceState() const
@@ -324,74 +281,7 @@ tuvo::ui::DeviceState ChordwellPluginAudioProcessorEditor::deviceState() const
     return device->isOpen() && device->isPlaying() ? tuvo::ui::DeviceState::running : tuvo::ui::DeviceState::stopped;
 }
 
-void ChordwellPluginAudioProcessorEditor::afterThisEvent (std::function<void()> action)
-{
-    // A panel's own button may be what asks for it to close: the panel goes once that
-    // click is over, and not at all if the editor went first.
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<ChordwellPluginAudioProcessorEditor> (this),
-                                      action = std::move (action)] {
-        if (safeThis != nullptr)
-            action();
-    });
-}
-
 //==============================================================================
-void ChordwellPluginAudioProcessorEditor::showRecButton()
-{
-    auto& recorder = chordwellProcessor.getTakeRecorder();
-    const bool recording = recorder.isRecording();
-    header.showRecording (recording, recording ? recorder.getElapsedSeconds() : 0);
-}
-
-void ChordwellPluginAudioProcessorEditor::toggleRecording()
-{
-    auto& recorder = chordwellProcessor.getTakeRecorder();
-
-    if (recorder.isRecording())
-    {
-        stopRecording();
-        return;
-    }
-
-    // Recording needs sound coming: without a running device a take would stay empty.
-    if (! status.audioInput.has_value())
-    {
-        showNotice ("Couldn't start recording. Check the audio device is running.");
-        return;
-    }
-
-    if (recorder.startTake (chordwellProcessor.getSampleRate(), juce::jmax (1, chordwellProcessor.getTotalNumOutputChannels())) == juce::File())
-    {
-        if (recorder.getStartProblem() == tuvo::TakeRecorder::StartProblem::folderProblem)
-            showNotice ("Couldn't start recording in " + recorder.getStartProblemDetail());
-        else
-            showNotice ("Couldn't start recording. Check the audio device is running.");
-    }
-
-    showRecButton();
-}
-
-void ChordwellPluginAudioProcessorEditor::stopRecording()
-{
-    auto& recorder = chordwellProcessor.getTakeRecorder();
-    const bool deviceGone = ! recorder.hasWriteFailed() && ! status.audioInput.has_value();
-    const double seconds = (double) recorder.getSamplesWritten() / juce::jmax (1.0, chordwellProcessor.getSampleRate());
-    const juce::File take (recorder.stopTake());
-    const auto& stopped = recorder.getLastStop();
-
-    if (stopped.writeFailed)
-        showNotice (tuvo::ui::takeStoppedText (stopped.failure == "No space left on device", stopped.failure, stopped.seconds));
-    else if (deviceGone && take.existsAsFile())
-        showNotice ("The audio device stopped: take stopped at " + tuvo::ui::takeTimeText (seconds));
-    else if (take.existsAsFile())
-    {
-        tuvo::platform::revealInFileManager (take);
-        showNotice ("Saved: Music > Chordwell > " + take.getFileName());
-    }
-
-    showRecButton();
-}
-
 void ChordwellPluginAudioProcessorEditor::showNotice (const juce::String& text)
 {
     statusBar.showNotice (text);
@@ -399,17 +289,15 @@ void ChordwellPluginAudioProcessorEditor::showNotice (const juce::String& text)
 
 void ChordwellPluginAudioProcessorEditor::switchUpdateCheck()
 {
-    setUpdateCheck (! updateCheckIsOn());
+    setUpdateCheck (! tuvo::ui::updates::isOn());
     // Switched on: the check it was spared runs now (once a day still).
-    if (claimDailyUpdateCheck())
+    if (tuvo::ui::updates::claimDailyCheck())
         chordwellProcessor.getUpdateChecker().triggerCheck();
 }
 
 void ChordwellPluginAudioProcessorEditor::setUpdateCheck (bool on)
 {
-    if (auto prefs = tuvo::ui::openUiPrefs())
-        prefs->setValue (tuvo::ui::prefs::checkForUpdates, on);
-
+    tuvo::ui::updates::setOn (on);
     footer.showUpdateCheck (on);
 }
 
@@ -430,153 +318,10 @@ void ChordwellPluginAudioProcessorEditor::openSetupGuides (std::optional<tuvo::u
         showNotice ("Couldn't open your browser. Setup guides: " + page);
 }
 
-void ChordwellPluginAudioProcessorEditor::openOnboarding()
-{
-    if (onboardingPanel.isOpen())
-        return;
-
-    if (mappingsPanel.isOpen())
-        closeMappingsPanel();
-
-    onboardingPanel.open (environment.daw, environment.hostName);
-    onboardingPanel->onDone = [this] { closeOnboarding(); };
-    onboardingPanel->onOpenGuides = [this] (tuvo::ui::Daw daw) { openSetupGuides (daw); };
-    onboardingPanel->setStatus (status);
-    tuvo::ui::setButtonText (setupButton, "Back");
-    coverCards();
-}
-
-void ChordwellPluginAudioProcessorEditor::closeOnboarding()
-{
-    if (auto prefs = tuvo::ui::openUiPrefs())
-        prefs->setValue (tuvo::ui::prefs::onboardingDone, true);
-
-    onboardingPanel.closeAfterThisEvent ([this] {
-        tuvo::ui::setButtonText (setupButton, "Setup");
-        coverCards();
-    });
-}
-
-void ChordwellPluginAudioProcessorEditor::showAudioSettings()
-{
-    if (audioMidiPanel.isOpen())
-    {
-        closeAudioSettings();
-        return;
-    }
-
-    auto* manager = environment.deviceManager ? environment.deviceManager() : nullptr;
-    if (manager == nullptr)
-        return;
-
-    if (onboardingPanel.isOpen())
-        closeOnboarding();
-    if (mappingsPanel.isOpen())
-        closeMappingsPanel();
-
-    audioMidiPanel.open (*manager);
-    audioMidiPanel->listAppMidiInputs = environment.appMidiInputs;
-    audioMidiPanel->enableAppMidiInput = environment.enableAppMidiInput;
-    audioMidiPanel->rebuildMidiToggles();
-    audioMidiPanel->resized();
-    audioMidiPanel->onClose = [this] { closeAudioSettings(); };
-    audioMidiPanel->onDeviceStateChanged = [this] {
-        if (environment.saveDeviceState)
-            environment.saveDeviceState();
-    };
-    tuvo::ui::setButtonText (setupButton, "Back");
-    coverCards();
-}
-
-void ChordwellPluginAudioProcessorEditor::closeAudioSettings()
-{
-    audioMidiPanel.closeAfterThisEvent ([this] {
-        tuvo::ui::setButtonText (setupButton, "Audio & MIDI");
-        coverCards();
-    });
-}
-
-void ChordwellPluginAudioProcessorEditor::toggleMappingsPanel()
-{
-    if (mappingsPanel.isOpen())
-    {
-        closeMappingsPanel();
-        return;
-    }
-
-    if (onboardingPanel.isOpen())
-        closeOnboarding();
-
-    mappingsPanel.open (chordwellProcessor);
-    mappingsPanel->onClose = [this] { closeMappingsPanel(); };
-    mappingsPanel->onDeleteAll = [this] { askToResetLearnedMappings(); };
-    mappingsPanel->refresh();
-    statusBar.showMapsOpen (true);
-    coverCards();
-}
-
-void ChordwellPluginAudioProcessorEditor::closeMappingsPanel()
-{
-    mappingsPanel.closeAfterThisEvent ([this] {
-        statusBar.showMapsOpen (false);
-        coverCards();
-    });
-}
-
-bool ChordwellPluginAudioProcessorEditor::anyPanelOpen() const noexcept
-{
-    return mappingsPanel.isOpen() || onboardingPanel.isOpen() || audioMidiPanel.isOpen();
-}
-
-void ChordwellPluginAudioProcessorEditor::coverCards()
+void ChordwellPluginAudioProcessorEditor::coverCards (bool covered)
 {
     for (auto& card : cards)
-        card->setCovered (anyPanelOpen());
-}
-
-void ChordwellPluginAudioProcessorEditor::askToResetLearnedMappings()
-{
-    const int count = (int) chordwellProcessor.getLearnEngine().getMappings().size();
-
-    if (count == 0)
-    {
-        resetLearnedMappings();
-        return;
-    }
-
-    if (confirmPrompt != nullptr)
-        return;
-
-    confirmPrompt = std::make_unique<tuvo::ui::ConfirmPrompt> (
-        tuvo::ui::deleteAllChordsQuestion (count),
-        "They go from every Chordwell that shares your chord list.\nThis can't be undone.",
-        "Delete");
-    confirmPrompt->onCancel = [this] { closeConfirmPrompt(); };
-    confirmPrompt->onConfirm = [this] {
-        resetLearnedMappings();
-        closeConfirmPrompt();
-    };
-    addAndMakeVisible (*confirmPrompt);
-    confirmPrompt->setBounds (getLocalBounds());
-    if (isShowing())
-        confirmPrompt->grabKeyboardFocus();
-}
-
-void ChordwellPluginAudioProcessorEditor::closeConfirmPrompt()
-{
-    afterThisEvent ([this] {
-        confirmPrompt.reset();
-        if (isShowing())
-            grabKeyboardFocus();
-    });
-}
-
-void ChordwellPluginAudioProcessorEditor::resetLearnedMappings()
-{
-    chordwellProcessor.getLearnEngine().clearAll();
-    chordwellProcessor.performGlobalSyncIfNeeded();
-    if (mappingsPanel.isOpen())
-        mappingsPanel->refresh();
+        card->setCovered (covered);
 }
 
 //==============================================================================
@@ -646,18 +391,12 @@ bool ChordwellPluginAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     {
         auto& learnEngine = chordwellProcessor.getLearnEngine();
 
-        if (confirmPrompt != nullptr)
-            closeConfirmPrompt();
+        if (panels.isPromptOpen())
+            panels.closePrompt();
         else if (learnEngine.isArmed())
             learnEngine.setArmed (false);
-        else if (mappingsPanel.isOpen())
-            closeMappingsPanel();
-        else if (onboardingPanel.isOpen())
-            closeOnboarding();
-        else if (audioMidiPanel.isOpen())
-            closeAudioSettings();
         else
-            return false;
+            return panels.closeTopPanel();
 
         return true;
     }

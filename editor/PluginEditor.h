@@ -6,14 +6,11 @@
 #include "harmony/HarmonyModeControl.h"
 #include "header/Header.h"
 #include "mix/MixRow.h"
-#include "panels/AudioMidiPanel.h"
-#include "panels/ConfirmPrompt.h"
-#include "panels/MappingsPanel.h"
-#include "panels/OnboardingPanel.h"
-#include "panels/Overlay.h"
+#include "panels/PanelSwitcher.h"
 #include "status/StatusBar.h"
 #include "status/StatusChip.h"
 #include "status/StatusReader.h"
+#include "takes/TakeControl.h"
 #include "theme/TuvoLookAndFeel.h"
 #include "typing/TypingKeys.h"
 
@@ -30,10 +27,11 @@
     three status chips with the setup button, four voice cards, the status bar, the mix
     row and the footer, each a component that owns its controls and paints itself. A 33 ms
     timer reads the engine once (StatusReader) and hands the reading to every part, which
-    repaints only what changed, so an idle window paints nothing. The editor itself
-    answers the buttons: it opens the overlay panels, records takes (standalone app),
-    plays notes from the computer keyboard (Keys) and says what happened in the status
-    line. Everything here runs on the message thread.
+    repaints only what changed, so an idle window paints nothing. The overlay panels are
+    switched by PanelSwitcher, takes recorded by TakeControl (standalone app), updates
+    asked for as UpdateCheckPolicy says; the editor wires the buttons to them, plays notes
+    from the computer keyboard (Keys) and says what happened in the status line.
+    Everything here runs on the message thread.
 */
 class ChordwellPluginAudioProcessorEditor final : public juce::AudioProcessorEditor,
                                                   private juce::Timer
@@ -77,10 +75,6 @@ private:
     void timerCallback() override { tick(); }
 
     // The parts' buttons.
-    void toggleRecording();
-    /** Stops the take and says how it went: saved, or stopped by a failure. */
-    void stopRecording();
-    void showRecButton();
     void setTyping (bool on);
     void releaseTypingNotes();
     void switchUpdateCheck();
@@ -89,22 +83,8 @@ private:
     /** Opens the setup-guide page in the browser at the workstation's chapter, or at
         "before you start" without one; a notice says so when no browser opens. */
     void openSetupGuides (std::optional<tuvo::ui::Daw> daw);
-
-    // The panels: each closes once the event that closes it is over.
-    void openOnboarding();
-    void closeOnboarding();
-    void showAudioSettings();
-    void closeAudioSettings();
-    void toggleMappingsPanel();
-    void closeMappingsPanel();
-    /** With chords learned, asks first ("Delete all 9 learned chords?", Cancel the
-        default); with none, resets at once. */
-    void askToResetLearnedMappings();
-    void resetLearnedMappings();
-    void closeConfirmPrompt();
     /** The cards go undrawn while a panel covers them. */
-    void coverCards();
-    bool anyPanelOpen() const noexcept;
+    void coverCards (bool covered);
 
     /** The chips for the last reading. */
     void showChips (bool midiPulse);
@@ -112,14 +92,11 @@ private:
     // What follows a reading.
     void followLearning (const tuvo::ui::StatusReading& reading);
     void followFirstRun();
-    void followTake (bool running);
     void followSpeakers();
 
     /** The app's audio device as it stands; `hosted` in a plug-in host. */
     tuvo::ui::DeviceState deviceState() const;
     bool tapgridControllerOverridden() const;
-    /** Runs an action once the current event is over, if the editor still exists then. */
-    void afterThisEvent (std::function<void()> action);
     bool isStandalone() const noexcept { return environment.standalone; }
 
     ChordwellPluginAudioProcessor& chordwellProcessor; // (the base class holds it as a plain AudioProcessor)
@@ -139,10 +116,8 @@ private:
     tuvo::ui::HarmonyModeControl harmonyMode;
     tuvo::ui::Footer footer;
 
-    tuvo::ui::Overlay<tuvo::ui::AudioMidiPanel> audioMidiPanel { *this };
-    tuvo::ui::Overlay<tuvo::ui::OnboardingPanel> onboardingPanel { *this };
-    tuvo::ui::Overlay<tuvo::ui::MappingsPanel> mappingsPanel { *this };
-    std::unique_ptr<tuvo::ui::ConfirmPrompt> confirmPrompt;
+    tuvo::ui::PanelSwitcher panels;
+    tuvo::ui::TakeControl takes;
 
     bool firstRunPending = false;
     int speakerCheckTicks = 0;

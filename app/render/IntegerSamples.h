@@ -11,7 +11,12 @@ namespace tuvo::render
     with it, so a FLAC file holds exactly the integers the WAV file would. */
 inline std::int32_t toInteger (float sample, double full)
 {
-    const double scaled = std::rint (std::clamp ((double) sample, -2.0, 2.0) * full);
-    return (std::int32_t) std::clamp (scaled, -(full - 1.0), full - 1.0);
+    // Adding 1.5 x 2^52 and taking it away again leaves the nearest integer (halves to
+    // even, as std::rint in the default rounding mode) of anything below 2^51, in two
+    // additions instead of a library call.
+    constexpr double roundingShift = 6755399441055744.0;
+    const double scaled = std::clamp ((double) sample, -2.0, 2.0) * full;
+    const double rounded = (scaled + roundingShift) - roundingShift;
+    return (std::int32_t) std::clamp (rounded, -(full - 1.0), full - 1.0);
 }
 } // namespace tuvo::render

@@ -222,46 +222,105 @@ float WavReader::sampleAt (const unsigned char* p) const noexcept
     }
 }
 
+template <typename SampleReader>
+void WavReader::decodeFrames (const unsigned char* frames, int count, int channel, SampleReader read) noexcept
+{
+    const auto frameSize = (std::size_t) frameBytes;
+    const auto sampleSize = (std::size_t) format.bytesPerSample;
+    float* const out = decoded.data();
+
+    if (channel >= 0)
+    {
+        const unsigned char* p = frames + (std::size_t) channel * sampleSize;
+        for (int f = 0; f < count; ++f, p += frameSize)
+            out[f] = read (p);
+        return;
+    }
+
+    if (format.numChannels == 1)
+    {
+        for (int f = 0; f < count; ++f, frames += frameSize)
+            out[f] = 0.0f + read (frames);
+        return;
+    }
+
+    // The mix of all channels: their sum in channel order, over their number.
+    for (int f = 0; f < count; ++f, frames += frameSize)
+    {
+        float sum = 0.0f;
+        for (int c = 0; c < format.numChannels; ++c)
+            sum += read (frames + (std::size_t) c * sampleSize);
+        out[f] = sum / (float) format.numChannels;
+    }
+}
+
+bool WavReader::decodeNext (int channel)
+{
+    const int framesPerRead = (int) (scratch.size() / (std::size_t) frameBytes);
+    const int frames = (int) std::min<std::uint64_t> ((std::uint64_t) framesPerRead, numFrames - framesRead);
+    const auto bytes = (std::size_t) frames * (std::size_t) frameBytes;
+
+    if (! input.seek (dataStart + framesRead * (std::uint64_t) frameBytes)
+        || input.read (scratch.data(), bytes) != (std::int64_t) bytes)
+        return false;
+
+    decoded.resize ((std::size_t) framesPerRead);
+    const unsigned char* data = scratch.data();
+
+    // One loop per sample format: the choice is made once for the whole stretch.
+    if (format.isFloat && format.bytesPerSample == 4)
+        decodeFrames (data, frames, channel, [] (const unsigned char* p) {
+            const std::uint32_t bits = u32 (p);
+            float value;
+            std::memcpy (&value, &bits, sizeof (value));
+            return value;
+        });
+    else if (! format.isFloat && format.bytesPerSample == 2)
+        decodeFrames (data, frames, channel, [] (const unsigned char* p) { return (float) (std::int16_t) u16 (p) * (1.0f / 32768.0f); });
+    else if (! format.isFloat && format.bytesPerSample == 3)
+        decodeFrames (data, frames, channel, [] (const unsigned char* p) {
+            return (float) ((std::int32_t) ((std::uint32_t) p[0] << 8 | (std::uint32_t) p[1] << 16 | (std::uint32_t) p[2] << 24) >> 8)
+                * (1.0f / 8388608.0f);
+        });
+    else
+        decodeFrames (data, frames, channel, [this] (const unsigned char* p) { return sampleAt (p); });
+
+    decodedFrom = 0;
+    decodedCount = frames;
+    decodedChannel = channel;
+    return true;
+}
+
 int WavReader::readMono (float* destination, int maxFrames, int channel)
 {
     if (error.isNotEmpty() || maxFrames <= 0)
         return 0;
 
-    const auto wanted = (int) std::min<std::uint64_t> ((std::uint64_t) maxFrames, numFrames - framesRead);
-    const int framesPerRead = (int) (scratch.size() / (std::size_t) frameBytes);
+    // What was decoded for another channel is read again.
+    if (channel != decodedChannel && decodedFrom < decodedCount)
+    {
+        framesRead -= (std::uint64_t) (decodedCount - decodedFrom);
+        decodedFrom = decodedCount = 0;
+    }
 
-    if (! input.seek (dataStart + framesRead * (std::uint64_t) frameBytes))
-        return -1;
+    const auto wanted = (int) std::min<std::uint64_t> ((std::uint64_t) maxFrames,
+                                                       numFrames - framesRead + (std::uint64_t) (decodedCount - decodedFrom));
 
     for (int done = 0; done < wanted;)
     {
-        const int frames = std::min (framesPerRead, wanted - done);
-        const auto bytes = (std::size_t) frames * (std::size_t) frameBytes;
-
-        if (input.read (scratch.data(), bytes) != (std::int64_t) bytes)
-            return -1;
-
-        for (int f = 0; f < frames; ++f)
+        if (decodedFrom == decodedCount)
         {
-            const unsigned char* frame = scratch.data() + (std::size_t) f * (std::size_t) frameBytes;
-
-            if (channel >= 0)
-            {
-                destination[done + f] = sampleAt (frame + channel * format.bytesPerSample);
-            }
-            else
-            {
-                float sum = 0.0f;
-                for (int c = 0; c < format.numChannels; ++c)
-                    sum += sampleAt (frame + c * format.bytesPerSample);
-                destination[done + f] = format.numChannels == 1 ? sum : sum / (float) format.numChannels;
-            }
+            if (! decodeNext (channel))
+                return -1;
+            framesRead += (std::uint64_t) decodedCount;
         }
 
-        done += frames;
+        const int n = std::min (wanted - done, decodedCount - decodedFrom);
+        std::copy (decoded.begin() + decodedFrom, decoded.begin() + decodedFrom + n, destination + done);
+        decodedFrom += n;
+        done += n;
     }
 
-    framesRead += (std::uint64_t) wanted;
     return wanted;
 }
 } // namespace tuvo::render

@@ -44,6 +44,11 @@ private:
     bool readHeader();
     bool readFormatChunk (std::uint64_t position, std::uint32_t size);
     float sampleAt (const unsigned char* bytes) const noexcept;
+    /** Reads the next stretch of frames from the file into `decoded`, as one channel or
+        the mix of all (-1); false when the file cannot be read. */
+    bool decodeNext (int channel);
+    template <typename SampleReader>
+    void decodeFrames (const unsigned char* frames, int count, int channel, SampleReader read) noexcept;
 
     platform::RegularFileInput input;
     juce::String error;
@@ -51,5 +56,8 @@ private:
     int frameBytes = 0;
     std::uint64_t dataStart = 0, numFrames = 0, framesRead = 0;
     std::vector<unsigned char> scratch;
+    // Frames read from the file and not yet handed out, decoded for `decodedChannel`.
+    std::vector<float> decoded;
+    int decodedFrom = 0, decodedCount = 0, decodedChannel = 0;
 };
 } // namespace tuvo::render

@@ -72,35 +72,46 @@ juce::String WavWriter::begin()
 
 juce::String WavWriter::write (const float* samples, int numSamples)
 {
-    bytes.clear();
+    const auto width = (std::size_t) bytesPerSample (format);
+    bytes.resize ((std::size_t) std::max (numSamples, 0) * width);
+    unsigned char* out = bytes.data();
 
-    for (int i = 0; i < numSamples; ++i)
+    // One loop per sample format, little-endian bytes.
+    switch (format)
     {
-        switch (format)
-        {
-            case SampleFormat::int16:
-                put16 (bytes, (std::uint32_t) toInteger (samples[i], 32768.0));
-                break;
-            case SampleFormat::int24:
+        case SampleFormat::int16:
+            for (int i = 0; i < numSamples; ++i, out += 2)
+            {
+                const auto v = (std::uint32_t) toInteger (samples[i], 32768.0);
+                out[0] = (unsigned char) v;
+                out[1] = (unsigned char) (v >> 8);
+            }
+            break;
+        case SampleFormat::int24:
+            for (int i = 0; i < numSamples; ++i, out += 3)
             {
                 const auto v = (std::uint32_t) toInteger (samples[i], 8388608.0);
-                bytes.push_back ((unsigned char) v);
-                bytes.push_back ((unsigned char) (v >> 8));
-                bytes.push_back ((unsigned char) (v >> 16));
-                break;
+                out[0] = (unsigned char) v;
+                out[1] = (unsigned char) (v >> 8);
+                out[2] = (unsigned char) (v >> 16);
             }
-            case SampleFormat::float32:
+            break;
+        case SampleFormat::float32:
+            for (int i = 0; i < numSamples; ++i, out += 4)
             {
                 std::uint32_t v;
                 std::memcpy (&v, samples + i, sizeof (v));
-                put32 (bytes, v);
-                break;
+                out[0] = (unsigned char) v;
+                out[1] = (unsigned char) (v >> 8);
+                out[2] = (unsigned char) (v >> 16);
+                out[3] = (unsigned char) (v >> 24);
             }
-        }
+            break;
     }
 
     return target.write (bytes.data(), bytes.size());
 }
+
 juce::String WavWriter::finish()
 {
     const unsigned char pad = 0;

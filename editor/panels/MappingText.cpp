@@ -19,6 +19,6 @@ juce::String snapshotText (const MidiLearnEngine::Snapshot& snapshot)
 
 bool overridesLiveControl (const MidiLearnEngine::Trigger& trigger)
 {
-    return trigger.kind == MidiLearnEngine::Trigger::controlChange && trigger.number >= 11 && trigger.number <= 14;
+    return trigger.kind == Trigger::controlChange && voices::isVoiceController (trigger.number);
 }
 } // namespace tuvo::ui

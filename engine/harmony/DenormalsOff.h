@@ -1,7 +1,7 @@
 #pragma once
 
 #if defined(__SSE__) || defined(__x86_64__)
- #include <xmmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace tuvo
@@ -19,8 +19,11 @@ public:
         saved = _mm_getcsr();
         _mm_setcsr (saved | 0x8040u); // flush to zero, denormals are zero
 #elif defined(__aarch64__)
-        asm volatile ("mrs %0, fpcr" : "=r"(saved));
-        asm volatile ("msr fpcr, %0" : : "r"(saved | (1ull << 24)));
+        asm volatile("mrs %0, fpcr"
+                     : "=r"(saved));
+        asm volatile("msr fpcr, %0"
+                     :
+                     : "r"(saved | (1ull << 24)));
 #endif
     }
 
@@ -29,7 +32,9 @@ public:
 #if defined(__SSE__) || defined(__x86_64__)
         _mm_setcsr (saved);
 #elif defined(__aarch64__)
-        asm volatile ("msr fpcr, %0" : : "r"(saved));
+        asm volatile("msr fpcr, %0"
+                     :
+                     : "r"(saved));
 #endif
     }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace tuvo
 {
@@ -12,15 +14,22 @@ namespace
 {
 constexpr float halfPi = 1.5707964f;
 
+/** The largest magnitude of finite samples. For floats that are not NaN the order of |x|
+    is the order of their bit patterns without the sign, and an integer maximum has no
+    chain of float comparisons: it vectorises. */
 float peakOf (const float* samples, int numSamples) noexcept
 {
-    float low = samples[0], high = samples[0];
-    for (int i = 1; i < numSamples; ++i)
+    std::uint32_t peakBits = 0;
+    for (int i = 0; i < numSamples; ++i)
     {
-        low = std::min (low, samples[i]);
-        high = std::max (high, samples[i]);
+        std::uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        peakBits = std::max (peakBits, bits & 0x7fffffffu);
     }
-    return std::max (-low, high);
+
+    float peak;
+    std::memcpy (&peak, &peakBits, sizeof (peak));
+    return peak;
 }
 
 /** 2^(semitones / 12) for -24..24, computed when the program loads. */
@@ -50,9 +59,8 @@ void HarmonyEngine::prepare (double newSampleRate, int maxBlockSize)
     inputGain.setCurrentAndTarget (GainRamp::fromDecibels (settings.inputGainDb));
     outputGain.setCurrentAndTarget (GainRamp::fromDecibels (settings.outputGainDb));
 
-    shifters.assign ((size_t) voices::count, DelayLineShifter {});
-    for (auto& shifter : shifters)
-        shifter.prepare (sampleRate);
+    voiceBank.prepare (sampleRate);
+    voicesReady = true;
 
     tracker.prepare (sampleRate);
     noteFollower.reset();
@@ -61,12 +69,11 @@ void HarmonyEngine::prepare (double newSampleRate, int maxBlockSize)
     readings.inputNote = -1;
 
     const auto scratchSize = (size_t) std::max (maxBlockSize, 4096);
-    voiceInput.assign (scratchSize, 0.0f);
-    voiceOutput.assign (scratchSize, 0.0f);
+    voiceOutput.assign (scratchSize * (size_t) voices::count, 0.0f);
     dry.assign (scratchSize, 0.0f);
     wet.assign (scratchSize, 0.0f);
 
-    latency = shifters.front().getLatencySamples();
+    latency = voiceBank.getLatencySamples();
     if (sampleRate > 0.0)
         readings.currentLatencyMs = latency / sampleRate * 1000.0;
 
@@ -79,9 +86,10 @@ void HarmonyEngine::prepare (double newSampleRate, int maxBlockSize)
 
 void HarmonyEngine::release()
 {
-    shifters.clear();
-    voiceInput.clear();
+    voicesReady = false;
     voiceOutput.clear();
+    dry.clear();
+    wet.clear();
 }
 
 //==============================================================================
@@ -145,12 +153,12 @@ void HarmonyEngine::processOutput (float* samples, int numSamples) noexcept
 //==============================================================================
 void HarmonyEngine::processVoices (float* samples, int numSamples) noexcept
 {
-    if ((int) shifters.size() < voices::count || numSamples < 1)
+    if (! voicesReady || numSamples < 1)
         return;
 
     // A block longer than the scratch buffers is processed in pieces of their size: they
     // never grow here.
-    const int room = (int) std::min ({ voiceInput.size(), voiceOutput.size(), dry.size(), wet.size() });
+    const int room = (int) std::min ({ voiceOutput.size() / (size_t) voices::count, dry.size(), wet.size() });
     if (room < 1)
         return;
 
@@ -265,8 +273,7 @@ void HarmonyEngine::processVoicePiece (float* samples, int numSamples) noexcept
     {
         if (! wasBypassed)
         {
-            for (auto& shifter : shifters)
-                shifter.reset();
+            voiceBank.reset();
             wasBypassed = true;
         }
 
@@ -282,22 +289,42 @@ void HarmonyEngine::processVoicePiece (float* samples, int numSamples) noexcept
     if (warmupSamplesLeft > 0)
         warmupSamplesLeft = std::max (0, warmupSamplesLeft - numSamples);
 
-    std::copy (samples, samples + numSamples, voiceInput.begin());
-    std::fill (wet.begin(), wet.begin() + numSamples, 0.0f);
+    for (size_t v = 0; v < (size_t) voices::count; ++v)
+        voiceBank.setTargetRatio ((int) v, ratioForInterval (shifts[v]));
+
+    voiceBank.process (samples, voiceOutput.data(), numSamples);
+
+    // In one pass over the voices' samples: each voice's peak, and the sum of the
+    // unmuted ones in voice order (a muted voice adds +0, which changes no sum that
+    // starts at +0).
+    std::array<float, voices::count> open {};
     int active = 0;
-
-    for (size_t v = 0; v < shifters.size(); ++v)
+    for (size_t v = 0; v < (size_t) voices::count; ++v)
     {
-        shifters[v].setTargetRatio (ratioForInterval (shifts[v]));
-        shifters[v].process (voiceInput.data(), voiceOutput.data(), numSamples);
-        readings.voiceLevels[v].store (peakOf (voiceOutput.data(), numSamples), std::memory_order_relaxed);
+        open[v] = chord.mutes[v] ? 0.0f : 1.0f;
+        active += chord.mutes[v] ? 0 : 1;
+    }
 
-        if (! chord.mutes[v])
+    std::array<std::uint32_t, voices::count> peakBits {};
+    const float* voice = voiceOutput.data();
+    for (int i = 0; i < numSamples; ++i, voice += voices::count)
+    {
+        float sum = 0.0f;
+        for (size_t v = 0; v < (size_t) voices::count; ++v)
         {
-            for (int i = 0; i < numSamples; ++i)
-                wet[(size_t) i] += voiceOutput[(size_t) i];
-            ++active;
+            std::uint32_t bits;
+            std::memcpy (&bits, voice + v, sizeof (bits));
+            peakBits[v] = std::max (peakBits[v], bits & 0x7fffffffu);
+            sum += open[v] != 0.0f ? voice[v] : 0.0f;
         }
+        wet[(size_t) i] = sum;
+    }
+
+    for (size_t v = 0; v < (size_t) voices::count; ++v)
+    {
+        float peak;
+        std::memcpy (&peak, &peakBits[v], sizeof (peak));
+        readings.voiceLevels[v].store (peak, std::memory_order_relaxed);
     }
 
     const float mix = settings.dryWetPercent / 100.0f;

@@ -3,7 +3,7 @@
 #include "EngineReadings.h"
 #include "GainRamp.h"
 #include "HarmonySettings.h"
-#include "engine/DelayLineShifter.h"
+#include "engine/VoiceBank.h"
 #include "engine/pitch/NoteFollower.h"
 #include "engine/pitch/PitchTracker.h"
 
@@ -39,9 +39,9 @@ public:
     /** The voices' (and the dry signal's) latency in samples: 20 ms. */
     int getLatencySamples() const noexcept { return latency; }
     /** The voices built by prepare(): 4, or 0 before it and after release(). */
-    int getNumVoices() const noexcept { return (int) shifters.size(); }
+    int getNumVoices() const noexcept { return voicesReady ? voices::count : 0; }
     /** The size in samples of each scratch buffer: the longest piece processed at once. */
-    int getScratchSize() const noexcept { return (int) voiceInput.size(); }
+    int getScratchSize() const noexcept { return (int) dry.size(); }
 
     /** What steers the engine from the next sample processed on. */
     void setSettings (const HarmonySettings& newSettings) noexcept { settings = newSettings; }
@@ -82,16 +82,16 @@ private:
 
     GainRamp inputGain, outputGain;
 
-    std::vector<DelayLineShifter> shifters;
+    VoiceBank voiceBank;
+    bool voicesReady = false;
     PitchTracker tracker;
     NoteFollower noteFollower;
     bool tracking = false;
     unsigned hopsFollowed = 0;
 
-    std::vector<float> voiceInput;
-    std::vector<float> voiceOutput;
-    std::vector<float> dry; // the piece's latency-aligned dry copy
-    std::vector<float> wet; // the piece's sum of unmuted voices
+    std::vector<float> voiceOutput; // the voices' samples, interleaved (see VoiceBank)
+    std::vector<float> dry;         // the piece's latency-aligned dry copy
+    std::vector<float> wet;         // the piece's sum of unmuted voices
 
     float wetFade = 1.0f;
     bool wasBypassed = false;

@@ -23,11 +23,11 @@ public:
 /** What a MIDI message was, for the window's MIDI chip and learn feedback. */
 struct MidiHeard
 {
-    bool counted = false;  // a note-on or a control change
-    int channel = -1;      // 1..16
-    int controller = -1;   // the controller number; -1 for a note-on
-    int value = -1;        // the controller value, or the note's velocity
-    bool learned = false;  // it was learned as a chord's trigger
+    bool counted = false; // a note-on or a control change
+    int channel = -1;     // 1..16
+    int controller = -1;  // the controller number; -1 for a note-on
+    int value = -1;       // the controller value, or the note's velocity
+    bool learned = false; // it was learned as a chord's trigger
 };
 
 /*  What MIDI does to the voices. A note-on with a velocity, or a control change other

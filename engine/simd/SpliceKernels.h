@@ -35,16 +35,18 @@ inline constexpr double floatWidening = 1.0 / 1048576.0;
 */
 struct Layout
 {
-    double reference[referenceLength] {};
-    double fraction[referenceLength] {};
-    int whole[referenceLength] {};
+    // Every array is written in full before it is read (it is not cleared first: a
+    // splice would spend more on that than on its search's bookkeeping).
+    double reference[referenceLength];
+    double fraction[referenceLength];
+    int whole[referenceLength];
     double referenceEnergy = 0.0;
 
     // For the estimate.
-    float referenceFloat[referenceLength] {};
-    float fractionFloat[referenceLength] {};
-    const float* first[referenceLength] {};  // y0 of candidate 0
-    const float* second[referenceLength] {}; // y1 of candidate 0
+    float referenceFloat[referenceLength];
+    float fractionFloat[referenceLength];
+    const float* first[referenceLength];  // y0 of candidate 0
+    const float* second[referenceLength]; // y1 of candidate 0
 };
 
 /** Estimated cross and energy sums of candidates first .. first + count - 1. */

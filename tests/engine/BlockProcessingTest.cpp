@@ -1,3 +1,4 @@
+#include "engine/DelayLineShifter.h"
 #include "tests/support/ProcessorFixtures.h"
 #include "tests/support/ProcessorHarness.h"
 #include "tests/support/Signals.h"

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "HeadKernels.h"
+
+#include <cstring>
+
+// The lanes never cross a call (everything here is inlined), so how a file without AVX
+// would pass them does not matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+/*  The heads' arithmetic written once over a lane type of four doubles (a compiler
+    vector): each instruction-set file includes it and compiles it for its own registers.
+    Internal to each file that includes it.
+*/
+namespace tuvo::heads
+{
+namespace
+{
+using Lanes = double __attribute__ ((vector_size (lanes * sizeof (double))));
+using Mask = long long __attribute__ ((vector_size (lanes * sizeof (long long))));
+
+inline Lanes load (const double* p) noexcept
+{
+    Lanes v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline void store (double* p, Lanes v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+inline Lanes splat (double x) noexcept { return Lanes {} + x; }
+
+/** The lanes' arithmetic; `bitsOf` turns a mask into one bit per lane (the instruction
+    set's own way). */
+template <int (*bitsOf) (Mask)>
+__attribute__ ((always_inline)) inline int advanceLanes (Heads& heads, const Limits& limits, int write, int count,
+                                                         const Reads& reads, int& leaving) noexcept
+{
+    constexpr double smoothing = 0.005, minimumDelay = 4.0;
+
+    Lanes ratio = load (heads.ratio), delay = load (heads.delay), fadeDelay = load (heads.fadeDelay);
+    Lanes fadePos = load (heads.fadePos), fadeLength = load (heads.fadeLength);
+    const Lanes target = load (heads.target);
+    const Lanes one = splat (1.0), minimum = splat (minimumDelay), none = splat (-1.0);
+    const Lanes guard = splat (limits.guard), maxDelay = splat (limits.maxDelay);
+    const int bufferMask = limits.bufferMask;
+    double* const newPositions = reads.newPositions;
+    double* const oldPositions = reads.oldPositions;
+    double* const gains = reads.gains;
+
+    leaving = 0;
+    int n = 0;
+
+    // Once a smoothing step leaves every ratio as it is, it would leave them so for the
+    // rest of the call (the targets are fixed during it): the step is skipped from then on.
+    bool gliding = true;
+
+    while (n < count)
+    {
+        const Lanes w = splat ((double) write);
+
+        if (gliding)
+        {
+            // A lane whose ratio has arrived gets it back unchanged.
+            const Lanes next = ratio + (target - ratio) * smoothing;
+            gliding = bitsOf (next != ratio) != 0;
+            ratio = next;
+        }
+
+        const Lanes step = one - ratio;
+        delay = delay + step;
+
+        // Crossfading heads: both move, neither below the minimum delay.
+        const Mask fading = fadePos >= 0.0;
+        const Lanes fadedOld = fadeDelay + step;
+        fadeDelay = fading ? (fadedOld > minimum ? fadedOld : minimum) : fadeDelay;
+        delay = fading ? (delay > minimum ? delay : minimum) : delay;
+
+        store (newPositions + n * lanes, w - delay);
+        store (oldPositions + n * lanes, w - fadeDelay);
+        store (gains + n * lanes, fading ? fadePos / fadeLength : none);
+
+        fadePos = fading ? (fadePos >= fadeLength ? none : fadePos + one) : fadePos;
+
+        write = (write + 1) & bufferMask;
+        ++n;
+
+        // A gliding head that left its range splices at this sample (after its read).
+        const Mask out = (delay < guard) | (delay > maxDelay);
+        if (const int bits = bitsOf (out & ~fading); bits != 0)
+        {
+            leaving = bits;
+            break;
+        }
+    }
+
+    store (heads.ratio, ratio);
+    store (heads.delay, delay);
+    store (heads.fadeDelay, fadeDelay);
+    store (heads.fadePos, fadePos);
+    store (heads.fadeLength, fadeLength);
+    return n;
+}
+} // namespace
+} // namespace tuvo::heads
