@@ -30,9 +30,9 @@ public:
     /** What the panels change in the window around them. */
     struct Window
     {
-        juce::Component& component;     // the window they cover
-        juce::TextButton& setupButton;  // "Back" while its panel is open
-        StatusBar& statusBar;           // Maps shown open
+        juce::Component& component;    // the window they cover
+        juce::TextButton& setupButton; // "Back" while its panel is open
+        StatusBar& statusBar;          // Maps shown open
         std::function<void (bool covered)> coverCards;
         std::function<void (std::optional<Daw>)> openGuides;
         std::function<const StatusSnapshot&()> status; // the last reading's, for the guide's live check

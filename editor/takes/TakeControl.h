@@ -23,7 +23,7 @@ public:
     {
         Header& header;
         std::function<void (const juce::String&)> showNotice;
-        std::function<bool()> deviceRunning;   // sound is coming in
+        std::function<bool()> deviceRunning; // sound is coming in
         std::function<double()> sampleRate;
         std::function<int()> numChannels;
     };

@@ -33,9 +33,9 @@ struct Reads
 /** The bank's geometry. */
 struct Limits
 {
-    int bufferMask;     // the ring's length - 1
-    double guard;       // a head below this delay splices (4 + the crossfade)
-    double maxDelay;    // ... and above this one (the window)
+    int bufferMask;  // the ring's length - 1
+    double guard;    // a head below this delay splices (4 + the crossfade)
+    double maxDelay; // ... and above this one (the window)
 };
 
 /** Advances the heads over up to `count` samples, the first written at ring index

@@ -4,9 +4,11 @@
 
 #include <cstring>
 
+#if defined(__GNUC__) && ! defined(__clang__)
 // The lanes never cross a call (everything here is inlined), so how a file without AVX
 // would pass them does not matter.
 #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 /*  The heads' arithmetic written once over a lane type of four doubles (a compiler
     vector): each instruction-set file includes it and compiles it for its own registers.
@@ -17,7 +19,8 @@ namespace tuvo::heads
 namespace
 {
 using Lanes = double __attribute__ ((vector_size (lanes * sizeof (double))));
-using Mask = long long __attribute__ ((vector_size (lanes * sizeof (long long))));
+/** What comparing lanes gives: all bits set in a lane where it holds, none elsewhere. */
+using Mask = decltype (Lanes {} < Lanes {});
 
 inline Lanes load (const double* p) noexcept
 {
@@ -28,7 +31,17 @@ inline Lanes load (const double* p) noexcept
 
 inline void store (double* p, Lanes v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
-inline Lanes splat (double x) noexcept { return Lanes {} + x; }
+inline Lanes splat (double x) noexcept { return Lanes { x, x, x, x }; }
+
+/** Lane by lane: `a` where the mask holds, `b` elsewhere. */
+inline Lanes select (Mask mask, Lanes a, Lanes b) noexcept
+{
+    return (Lanes) (((Mask) a & mask) | ((Mask) b & ~mask));
+}
+
+/** max (x, floor) lane by lane, as std::max (floor, x) gives it for numbers: x when it is
+    above the floor, else the floor (one instruction where the instruction set has it). */
+inline Lanes atLeast (Lanes x, Lanes floor) noexcept { return select (x > floor, x, floor); }
 
 /** The lanes' arithmetic; `bitsOf` turns a mask into one bit per lane (the instruction
     set's own way). */
@@ -42,6 +55,7 @@ __attribute__ ((always_inline)) inline int advanceLanes (Heads& heads, const Lim
     Lanes fadePos = load (heads.fadePos), fadeLength = load (heads.fadeLength);
     const Lanes target = load (heads.target);
     const Lanes one = splat (1.0), minimum = splat (minimumDelay), none = splat (-1.0);
+    const Lanes zero = splat (0.0), lowest = splat (-__builtin_huge_val()), smoothingLanes = splat (smoothing);
     const Lanes guard = splat (limits.guard), maxDelay = splat (limits.maxDelay);
     const int bufferMask = limits.bufferMask;
     double* const newPositions = reads.newPositions;
@@ -62,7 +76,7 @@ __attribute__ ((always_inline)) inline int advanceLanes (Heads& heads, const Lim
         if (gliding)
         {
             // A lane whose ratio has arrived gets it back unchanged.
-            const Lanes next = ratio + (target - ratio) * smoothing;
+            const Lanes next = ratio + (target - ratio) * smoothingLanes;
             gliding = bitsOf (next != ratio) != 0;
             ratio = next;
         }
@@ -70,17 +84,18 @@ __attribute__ ((always_inline)) inline int advanceLanes (Heads& heads, const Lim
         const Lanes step = one - ratio;
         delay = delay + step;
 
-        // Crossfading heads: both move, neither below the minimum delay.
-        const Mask fading = fadePos >= 0.0;
-        const Lanes fadedOld = fadeDelay + step;
-        fadeDelay = fading ? (fadedOld > minimum ? fadedOld : minimum) : fadeDelay;
-        delay = fading ? (delay > minimum ? delay : minimum) : delay;
+        // Crossfading heads: both move, neither below the minimum delay. (The other lanes'
+        // old head stays: it moves by +0 and is held above minus infinity.)
+        const Mask fading = fadePos >= zero;
+        const Lanes floor = select (fading, minimum, lowest);
+        fadeDelay = atLeast (fadeDelay + select (fading, step, zero), floor);
+        delay = atLeast (delay, floor);
 
         store (newPositions + n * lanes, w - delay);
         store (oldPositions + n * lanes, w - fadeDelay);
-        store (gains + n * lanes, fading ? fadePos / fadeLength : none);
+        store (gains + n * lanes, select (fading, fadePos / fadeLength, none));
 
-        fadePos = fading ? (fadePos >= fadeLength ? none : fadePos + one) : fadePos;
+        fadePos = select (fading, select (fadePos >= fadeLength, none, fadePos + one), fadePos);
 
         write = (write + 1) & bufferMask;
         ++n;
