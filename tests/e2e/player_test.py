@@ -329,8 +329,11 @@ class PlayerTest(DisplayAndJackTestCase):
         self.click(SETUP_BUTTON)  # "Back" closes the first-run panel
         self.click(KEYS_BUTTON)
         self.press_key("a")       # the learned triad: something to hear
-        self.record()             # input present
-        self.assert_shows(AUDIO_CHIP_MARKER, LIME, "the engine should be running")
+        # Input present while the tone plays (once it ends, the chip says so a moment later:
+        # a busy machine may take that long to look).
+        tone = (0.4 * np.sin(2 * np.pi * TONE * np.arange(RATE) / RATE)).astype("float32")
+        with LoopPlayer(self.jack.env(), tone, ["Chordwell:in_1"]):
+            self.assert_shows(AUDIO_CHIP_MARKER, LIME, "the engine should be running")
 
         try:
             self.jack.kill()
