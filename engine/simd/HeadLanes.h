@@ -1,14 +1,7 @@
 #pragma once
 
 #include "HeadKernels.h"
-
-#include <cstring>
-
-#if defined(__GNUC__) && ! defined(__clang__)
-// The lanes never cross a call (everything here is inlined), so how a file without AVX
-// would pass them does not matter.
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
+#include "Lanes.h"
 
 /*  The heads' arithmetic written once over a lane type of four doubles (a compiler
     vector): each instruction-set file includes it and compiles it for its own registers.
@@ -18,26 +11,14 @@ namespace tuvo::heads
 {
 namespace
 {
-using Lanes = double __attribute__ ((vector_size (lanes * sizeof (double))));
+using Lanes = simd::Doubles4;
 /** What comparing lanes gives: all bits set in a lane where it holds, none elsewhere. */
 using Mask = decltype (Lanes {} < Lanes {});
 
-inline Lanes load (const double* p) noexcept
-{
-    Lanes v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-inline void store (double* p, Lanes v) noexcept { std::memcpy (p, &v, sizeof (v)); }
-
-inline Lanes splat (double x) noexcept { return Lanes { x, x, x, x }; }
-
-/** Lane by lane: `a` where the mask holds, `b` elsewhere. */
-inline Lanes select (Mask mask, Lanes a, Lanes b) noexcept
-{
-    return (Lanes) (((Mask) a & mask) | ((Mask) b & ~mask));
-}
+inline Lanes load (const double* p) noexcept { return simd::loadLanes<Lanes> (p); }
+inline void store (double* p, Lanes v) noexcept { simd::storeLanes (p, v); }
+inline Lanes splat (double x) noexcept { return simd::splat<Lanes> (x); }
+inline Lanes select (Mask mask, Lanes a, Lanes b) noexcept { return simd::select (mask, a, b); }
 
 /** max (x, floor) lane by lane, as std::max (floor, x) gives it for numbers: x when it is
     above the floor, else the floor (one instruction where the instruction set has it). */

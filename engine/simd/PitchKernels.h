@@ -1,8 +1,9 @@
 #pragma once
 
 /*  The pitch tracker's vector kernels (see PitchTracker.h), one file per instruction set,
-    compiled for it from the same loops (PitchLanes.h): element-wise sums over lags, and a
-    dot product in eight fixed lanes, so that every set gives the same floats.
+    compiled for it from the same loops written over a lane type (PitchLanes.h):
+    element-wise sums over lags, and a dot product in eight fixed lanes, so that every set
+    gives the same floats.
 */
 namespace tuvo::pitch
 {
@@ -27,12 +28,6 @@ extern const Kernels portable;
 #if defined(__x86_64__)
 extern const Kernels avx2;
 extern const Kernels avx512;
-
-// The AVX2 kernels the AVX-512 set shares (eight lanes either way): the dot product, the
-// decimator, and the slide over the lags from `first` (a multiple of eight) to n.
-float dotAvx2 (const float* a, const float* b, int n) noexcept;
-void slideAvx2From (float* r, const float* in, int window, int count, int first, int n) noexcept;
-void decimateAvx2 (const float* const* phases, const float* taps, int decimation, int perPhase, int count, float* out) noexcept;
 #endif
 } // namespace kernels
 } // namespace tuvo::pitch

@@ -6,12 +6,12 @@ namespace
 {
 void slidePortable (float* r, const float* in, int window, int count, int n) noexcept
 {
-    slideLanes (r, in, window, count, n);
+    slideLanes<simd::Floats8> (r, in, window, count, 0, n);
 }
 
 void decimatePortable (const float* const* phases, const float* taps, int decimation, int perPhase, int count, float* out) noexcept
 {
-    decimateLanes (phases, taps, decimation, perPhase, 0, count, out);
+    decimateLanes<simd::Floats8> (phases, taps, decimation, perPhase, count, out);
 }
 
 float dotPortable (const float* a, const float* b, int n) noexcept

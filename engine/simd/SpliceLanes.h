@@ -1,71 +1,83 @@
 #pragma once
 
+#include "Lanes.h"
 #include "SpliceKernels.h"
 
-/*  The splice kernels' arithmetic written once for any width: the portable kernels are
-    these, and the vector files compile the bounds from them too. Internal to each file
-    that includes it, and built on compiler builtins only (see SpliceKernels.h).
+/*  The splice kernels written once over a lane type (a compiler vector): each instruction
+    set's file instantiates them for its own registers. Internal to each file that
+    includes it, and built on compiler builtins only (see SpliceKernels.h).
 */
 namespace tuvo::splice::kernels
 {
 namespace
 {
-__attribute__ ((always_inline)) inline void estimateLanes (const Layout& layout, int first, int count,
-                                                           float* cross, float* energy) noexcept
+/** The estimate, `registers` vectors of candidates side by side per pass. `multiplyAdd`
+    is the instruction set's (fused where it has it). */
+template <typename Lanes, int registers, Lanes (*multiplyAdd) (Lanes, Lanes, Lanes)>
+__attribute__ ((always_inline)) inline void estimateLanes (const Layout& layout, int first, int count, float* cross,
+                                                           float* energy) noexcept
 {
-    for (int start = first; start < first + count; start += lanes)
+    constexpr int width = simd::widthOf<Lanes>();
+
+    for (int start = first; start < first + count; start += registers * width)
     {
-        float x[lanes] = {}, e[lanes] = {};
+        Lanes x[(unsigned) registers] = {}, e[(unsigned) registers] = {};
 
         for (int k = 0; k < referenceLength; ++k)
         {
-            const float* __restrict y0 = layout.first[k] + start;
-            const float* __restrict y1 = layout.second[k] + start;
-            const float t = layout.fractionFloat[k];
-            const float ref = layout.referenceFloat[k];
+            const float* y0 = layout.first[k] + start;
+            const float* y1 = layout.second[k] + start;
+            const Lanes t = simd::splat<Lanes> (layout.fractionFloat[k]);
+            const Lanes ref = simd::splat<Lanes> (layout.referenceFloat[k]);
 
-            for (int c = 0; c < lanes; ++c)
+            for (int g = 0; g < registers; ++g)
             {
-                const float read = y0[c] + (y1[c] - y0[c]) * t;
-                x[c] += ref * read;
-                e[c] += read * read;
+                const Lanes a = simd::loadLanes<Lanes> (y0 + g * width);
+                const Lanes read = multiplyAdd (simd::loadLanes<Lanes> (y1 + g * width) - a, t, a);
+                x[g] = multiplyAdd (ref, read, x[g]);
+                e[g] = multiplyAdd (read, read, e[g]);
             }
         }
 
-        for (int c = 0; c < lanes; ++c)
+        for (int g = 0; g < registers; ++g)
         {
-            cross[start - first + c] = x[c];
-            energy[start - first + c] = e[c];
+            simd::storeLanes (cross + (start - first) + g * width, x[g]);
+            simd::storeLanes (energy + (start - first) + g * width, e[g]);
         }
     }
 }
 
-/** The same arithmetic as the search's exact score of one candidate, eight side by side. */
+/** The scores from the sums, lane by lane: cross / sqrt ((floor + energy) x the
+    reference's energy), each operation rounded once (the instruction set may do the
+    lanes together). */
+inline void scoresOneByOne (simd::Doubles8 cross, simd::Doubles8 energy, double referenceEnergy, double* scores) noexcept
+{
+    for (int c = 0; c < 8; ++c)
+        scores[c] = cross[c] / __builtin_sqrt ((energyFloor + energy[c]) * referenceEnergy);
+}
+
+/** The search's exact score of eight neighbouring candidates, side by side: the same
+    arithmetic as for one, in double, never fused. */
+template <void (*finish) (simd::Doubles8, simd::Doubles8, double, double*) = scoresOneByOne>
 __attribute__ ((always_inline)) inline void exactLanes (const Layout& layout, const float* const* first, const float* const* second,
                                                         double* scores) noexcept
 {
-    constexpr int width = 8;
-    double cross[width] = {}, energy[width] = {};
+    simd::Doubles8 cross {}, energy {};
 
     for (int k = 0; k < referenceLength; ++k)
     {
-        const float* __restrict y0 = first[k];
-        const float* __restrict y1 = second[k];
-        const double t = layout.fraction[k];
-        const double ref = layout.reference[k];
+        const simd::Doubles8 a = __builtin_convertvector(simd::loadLanes<simd::Floats8> (first[k]), simd::Doubles8);
+        const simd::Doubles8 b = __builtin_convertvector(simd::loadLanes<simd::Floats8> (second[k]), simd::Doubles8);
+        const simd::Doubles8 t = simd::splat<simd::Doubles8> (layout.fraction[k]);
+        const simd::Doubles8 ref = simd::splat<simd::Doubles8> (layout.reference[k]);
 
-        for (int c = 0; c < width; ++c)
-        {
-            const double a = y0[c];
-            const double b = y1[c];
-            const double read = (float) (a + (b - a) * t);
-            cross[c] += ref * read;
-            energy[c] += read * read;
-        }
+        const simd::Floats8 interpolated = __builtin_convertvector(a + (b - a) * t, simd::Floats8);
+        const simd::Doubles8 read = __builtin_convertvector(interpolated, simd::Doubles8);
+        cross = cross + ref * read;
+        energy = energy + read * read;
     }
 
-    for (int c = 0; c < width; ++c)
-        scores[c] = cross[c] / __builtin_sqrt ((energyFloor + energy[c]) * layout.referenceEnergy);
+    finish (cross, energy, layout.referenceEnergy, scores);
 }
 
 /** Each candidate's lowest and highest possible score, written in place of its
