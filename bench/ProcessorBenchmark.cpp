@@ -466,15 +466,15 @@ void printTable (const CollectingReporter& reporter, const MeasuredLatencies& la
               << value ("splice_search_portable", "us_per_iteration") << " us, every candidate exactly "
               << value ("splice_search_exhaustive", "us_per_iteration") << " us\n";
 
-    // The processor runs the tracker in either mode: the voices' own cost is the chord's
-    // without it.
+    // In Intervals mode (and with no window showing the note) the tracker does not run:
+    // the chord's cost there is the voices' own.
     const double tracker = value ("pitch_tracker/block_of_128", "us_per_iteration");
     const double chordBlock = blockSeconds * 1e6 / ours;
     const double scaleBlock = blockSeconds * 1e6 / value ("chordwell/chord_4_7_-5_12_scale", "x_realtime");
     std::cout << "Pitch tracker (YIN at 12 kHz, a hop per block): " << std::setprecision (2) << tracker
-              << " us per 128-sample block, " << tracker / (chordBlock - tracker) << " of the four voices' "
-              << chordBlock - tracker << " us (goal under 0.25); the whole chord " << chordBlock << " us a block in Intervals mode, "
-              << scaleBlock << " us in Scale mode\n";
+              << " us per 128-sample block, " << tracker / chordBlock << " of the four voices' " << chordBlock
+              << " us (goal under 0.25); the chord in Scale mode " << scaleBlock << " us a block, " << scaleBlock / chordBlock
+              << "x Intervals mode (goal 1.25)\n";
 
     std::cout << "\nMapping lists (ms; linear in the number of mappings):\n"
               << std::setprecision (1);

@@ -327,9 +327,15 @@ void HarmonyEngine::processVoicePiece (float* samples, int numSamples) noexcept
         readings.voiceLevels[v].store (peak, std::memory_order_relaxed);
     }
 
-    const float mix = settings.dryWetPercent / 100.0f;
-    const float dryGain = settings.hearMe ? 1.0f : std::cos (mix * halfPi);
-    const float wetGain = active > 0 ? std::sin (mix * halfPi) / (float) active : 0.0f;
+    // The equal-power gains, worked out again only when the mix or the voices sounding change.
+    if (settings.dryWetPercent != mixGains.dryWetPercent || settings.hearMe != mixGains.hearMe || active != mixGains.active)
+    {
+        const float mix = settings.dryWetPercent / 100.0f;
+        mixGains = { settings.dryWetPercent, settings.hearMe, active, settings.hearMe ? 1.0f : std::cos (mix * halfPi),
+                     active > 0 ? std::sin (mix * halfPi) / (float) active : 0.0f };
+    }
+
+    const float dryGain = mixGains.dry, wetGain = mixGains.wet;
 
     const auto mixSample = [&] (int i, float fade) noexcept {
         const float d = guards::withinMixRange (dry[(size_t) i]);

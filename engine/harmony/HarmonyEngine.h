@@ -93,6 +93,15 @@ private:
     std::vector<float> dry;         // the piece's latency-aligned dry copy
     std::vector<float> wet;         // the piece's sum of unmuted voices
 
+    struct MixGains
+    {
+        float dryWetPercent = -1.0f; // (none yet)
+        bool hearMe = false;
+        int active = -1;
+        float dry = 0.0f, wet = 0.0f;
+    };
+    MixGains mixGains;
+
     float wetFade = 1.0f;
     bool wasBypassed = false;
     int warmupSamplesLeft = 0;

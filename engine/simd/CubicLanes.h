@@ -33,7 +33,7 @@ __attribute__ ((always_inline)) inline void readLanes (const float* buffer, int 
         const D p = simd::loadLanes<D> (positions + j);
         const D floored = Isa::floor (p);
         const D t = p - floored;
-        const I i = __builtin_convertvector (floored, I);
+        const I i = __builtin_convertvector(floored, I);
 
         const D ym1 = Isa::gather (buffer, (i - 1) & maskLanes), y0 = Isa::gather (buffer, i & maskLanes);
         const D y1 = Isa::gather (buffer, (i + 1) & maskLanes), y2 = Isa::gather (buffer, (i + 2) & maskLanes);
@@ -43,7 +43,7 @@ __attribute__ ((always_inline)) inline void readLanes (const float* buffer, int 
         const D c3 = half * (y2 - ym1) + oneAndHalf * (y0 - y1);
         const D value = ((c3 * t + c2) * t + c1) * t + y0;
 
-        simd::storeLanes (output + j, __builtin_convertvector (Isa::min (Isa::max (value, lowest), highest), F));
+        simd::storeLanes (output + j, __builtin_convertvector(Isa::min (Isa::max (value, lowest), highest), F));
     }
 
     readPortable (buffer, mask, positions + j, count - j, output + j);
