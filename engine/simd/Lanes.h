@@ -53,7 +53,11 @@ inline Vector splat (Element x) noexcept
 template <typename Vector, typename Mask>
 inline Vector select (Mask mask, Vector a, Vector b) noexcept
 {
-    return (Vector) (((Mask) a & mask) | ((Mask) b & ~mask));
+#if defined(__clang__)
+    return (Vector) (((Mask) a & mask) | ((Mask) b & ~mask)); // (which clang makes a blend)
+#else
+    return mask ? a : b; // one blend instruction where the set has it
+#endif
 }
 } // namespace
 } // namespace tuvo::simd

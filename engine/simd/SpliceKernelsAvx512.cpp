@@ -26,6 +26,12 @@ void scoresAvx512 (simd::Doubles8 cross, simd::Doubles8 energy, double reference
     _mm512_storeu_pd (scores, _mm512_div_pd (cross, _mm512_sqrt_pd (total)));
 }
 
+/** Eight floats as doubles in one instruction. */
+simd::Doubles8 widenAvx512 (simd::Floats8 x) noexcept
+{
+    return _mm512_cvtps_pd (x);
+}
+
 /** Sixteen candidates to a register, two groups at once. */
 void estimateAvx512 (const Layout& layout, int first, int count, float* cross, float* energy) noexcept
 {
@@ -40,7 +46,7 @@ void boundAvx512 (float* cross, float* energy, int count, float crossError, floa
 /** The eight candidates in one register of doubles. */
 void exactAvx512 (const Layout& layout, const float* const* first, const float* const* second, double* scores) noexcept
 {
-    exactLanes<scoresAvx512> (layout, first, second, scores);
+    exactLanes<scoresAvx512, widenAvx512> (layout, first, second, scores);
 }
 } // namespace
 

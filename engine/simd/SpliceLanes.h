@@ -56,9 +56,17 @@ inline void scoresOneByOne (simd::Doubles8 cross, simd::Doubles8 energy, double 
         scores[c] = cross[c] / __builtin_sqrt ((energyFloor + energy[c]) * referenceEnergy);
 }
 
+/** Eight floats as doubles (exactly). */
+inline simd::Doubles8 widenLanes (simd::Floats8 x) noexcept
+{
+    return __builtin_convertvector(x, simd::Doubles8);
+}
+
 /** The search's exact score of eight neighbouring candidates, side by side: the same
-    arithmetic as for one, in double, never fused. */
-template <void (*finish) (simd::Doubles8, simd::Doubles8, double, double*) = scoresOneByOne>
+    arithmetic as for one, in double, never fused. The instruction set may widen floats
+    and finish the scores its own way. */
+template <void (*finish) (simd::Doubles8, simd::Doubles8, double, double*) = scoresOneByOne,
+          simd::Doubles8 (*widen) (simd::Floats8) = widenLanes>
 __attribute__ ((always_inline)) inline void exactLanes (const Layout& layout, const float* const* first, const float* const* second,
                                                         double* scores) noexcept
 {
@@ -66,13 +74,13 @@ __attribute__ ((always_inline)) inline void exactLanes (const Layout& layout, co
 
     for (int k = 0; k < referenceLength; ++k)
     {
-        const simd::Doubles8 a = __builtin_convertvector(simd::loadLanes<simd::Floats8> (first[k]), simd::Doubles8);
-        const simd::Doubles8 b = __builtin_convertvector(simd::loadLanes<simd::Floats8> (second[k]), simd::Doubles8);
+        const simd::Doubles8 a = widen (simd::loadLanes<simd::Floats8> (first[k]));
+        const simd::Doubles8 b = widen (simd::loadLanes<simd::Floats8> (second[k]));
         const simd::Doubles8 t = simd::splat<simd::Doubles8> (layout.fraction[k]);
         const simd::Doubles8 ref = simd::splat<simd::Doubles8> (layout.reference[k]);
 
         const simd::Floats8 interpolated = __builtin_convertvector(a + (b - a) * t, simd::Floats8);
-        const simd::Doubles8 read = __builtin_convertvector(interpolated, simd::Doubles8);
+        const simd::Doubles8 read = widen (interpolated);
         cross = cross + ref * read;
         energy = energy + read * read;
     }
