@@ -21,6 +21,17 @@ public:
     {
         target = current = gain;
         countdown = 0;
+        targetDecibels = __builtin_nanf (""); // the next setTargetDecibels() looks again
+    }
+
+    /** setTarget() of a gain in dB (see fromDecibels()), worked out only when it changes. */
+    void setTargetDecibels (float decibels) noexcept
+    {
+        if (decibels == targetDecibels)
+            return;
+
+        targetDecibels = decibels;
+        setTarget (fromDecibels (decibels));
     }
 
     /** Glides to the gain from the next sample on (a zero gain is reached at once). */
@@ -74,6 +85,7 @@ private:
     }
 
     float current = 1.0f, target = 1.0f, step = 1.0f;
+    float targetDecibels = __builtin_nanf (""); // (none yet)
     int steps = 0, countdown = 0;
 };
 } // namespace tuvo

@@ -130,7 +130,7 @@ void HarmonyEngine::processInput (float* samples, int numSamples) noexcept
     // A non-finite input sample is silence; a gain that pushes a finite one past the
     // float range leaves it at the largest float.
     guards::silenceNonFinite (samples, numSamples);
-    inputGain.setTarget (GainRamp::fromDecibels (settings.inputGainDb));
+    inputGain.setTargetDecibels (settings.inputGainDb);
     inputGain.apply (samples, numSamples);
     guards::saturate (samples, numSamples);
 
@@ -143,7 +143,7 @@ void HarmonyEngine::processOutput (float* samples, int numSamples) noexcept
     if (numSamples < 1)
         return;
 
-    outputGain.setTarget (GainRamp::fromDecibels (settings.outputGainDb));
+    outputGain.setTargetDecibels (settings.outputGainDb);
     outputGain.apply (samples, numSamples);
     guards::makeSafeForOutput (samples, numSamples);
 
@@ -233,13 +233,17 @@ void HarmonyEngine::delayDry (const float* input, float* output, int numSamples)
         return;
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    // In runs up to the ring's end: each sample out is the one that went in a latency ago.
+    float* const ring = dryDelayLine.data();
+    for (int i = 0; i < numSamples;)
     {
-        output[i] = dryDelayLine[(size_t) dryDelayPos];
-        dryDelayLine[(size_t) dryDelayPos] = input[i];
-
-        if (++dryDelayPos >= latency)
+        const int run = std::min (numSamples - i, latency - dryDelayPos);
+        std::copy (ring + dryDelayPos, ring + dryDelayPos + run, output + i);
+        std::copy (input + i, input + i + run, ring + dryDelayPos);
+        dryDelayPos += run;
+        if (dryDelayPos >= latency)
             dryDelayPos = 0;
+        i += run;
     }
 }
 
