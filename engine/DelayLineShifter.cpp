@@ -1,19 +1,15 @@
 #include "DelayLineShifter.h"
 
 #include "CubicReads.h"
+#include "HeadMotion.h"
 #include "SpliceSearch.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace tuvo
 {
-namespace
-{
-constexpr double minimumDelay = 4.0;
-constexpr double smoothing = 0.005;
-constexpr int shortestCrossfade = 16;
-} // namespace
+using head::minimumDelay;
+using head::smoothing;
 
 void DelayLineShifter::prepare (double newSampleRate)
 {
@@ -60,11 +56,7 @@ void DelayLineShifter::splice (double w) noexcept
     const int best = splice::chooseDelay ({ buffer.data(), bufferMask, w, d, ratio, windowLength, crossfadeLength,
                                             spliceScratch.data(), (int) spliceScratch.size() });
 
-    // The old head needs (d - 4) / |1 - ratio| samples to reach the guard; a fast head
-    // gets a crossfade that short, never under 16 samples nor over the nominal length.
-    const double speed = std::abs (1.0 - ratio);
-    fadeLength = speed > 1.0 ? (int) std::min (std::max ((d - minimumDelay) / speed, (double) shortestCrossfade), (double) crossfadeLength)
-                             : crossfadeLength;
+    fadeLength = head::crossfadeAfterSplice (d, ratio, crossfadeLength);
     fadePos = 1;
     delay = best;
 }

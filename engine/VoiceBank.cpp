@@ -1,20 +1,13 @@
 #include "VoiceBank.h"
 
 #include "CubicReads.h"
+#include "HeadMotion.h"
 #include "SpliceSearch.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace tuvo
 {
-namespace
-{
-// As DelayLineShifter has them.
-constexpr double minimumDelay = 4.0;
-constexpr int shortestCrossfade = 16;
-} // namespace
-
 void VoiceBank::prepare (double sampleRate, simd::InstructionSet set)
 {
     windowLength = std::max (1, (int) (sampleRate * 0.04));
@@ -26,7 +19,7 @@ void VoiceBank::prepare (double sampleRate, simd::InstructionSet set)
 
     // A chunk's writes must never reach what its deferred reads look at, one window back.
     chunkLength = std::clamp (bufferSize - windowLength - 8, 1, maxChunk);
-    limits = { bufferSize - 1, minimumDelay + crossfadeLength, (double) windowLength };
+    limits = { bufferSize - 1, head::minimumDelay + crossfadeLength, (double) windowLength };
     advance = heads::advanceFor (set);
     buffer.assign ((size_t) bufferSize, 0.0f);
     spliceScratch.assign ((size_t) splice::scratchSizeFor (windowLength), 0.0f);
@@ -65,11 +58,7 @@ void VoiceBank::splice (int v, double w) noexcept
     const int best = splice::chooseDelay ({ buffer.data(), limits.bufferMask, w, d, ratio, windowLength, crossfadeLength,
                                             spliceScratch.data(), (int) spliceScratch.size() });
 
-    // The old head needs (d - 4) / |1 - ratio| samples to reach the guard; a fast head
-    // gets a crossfade that short, never under 16 samples nor over the nominal length.
-    const double speed = std::abs (1.0 - ratio);
-    heads.fadeLength[v] = speed > 1.0 ? (int) std::min (std::max ((d - minimumDelay) / speed, (double) shortestCrossfade), (double) crossfadeLength)
-                                      : crossfadeLength;
+    heads.fadeLength[v] = head::crossfadeAfterSplice (d, ratio, crossfadeLength);
     heads.fadePos[v] = 1.0;
     heads.delay[v] = best;
 }

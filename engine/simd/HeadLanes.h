@@ -2,6 +2,7 @@
 
 #include "HeadKernels.h"
 #include "Lanes.h"
+#include "engine/HeadMotion.h"
 
 /*  The heads' arithmetic written once over a lane type of four doubles (a compiler
     vector): each instruction-set file includes it and compiles it for its own registers.
@@ -30,7 +31,8 @@ template <int (*bitsOf) (Mask)>
 __attribute__ ((always_inline)) inline int advanceLanes (Heads& heads, const Limits& limits, int write, int count,
                                                          const Reads& reads, int& leaving) noexcept
 {
-    constexpr double smoothing = 0.005, minimumDelay = 4.0;
+    using head::minimumDelay;
+    using head::smoothing;
 
     Lanes ratio = load (heads.ratio), delay = load (heads.delay), fadeDelay = load (heads.fadeDelay);
     Lanes fadePos = load (heads.fadePos), fadeLength = load (heads.fadeLength);

@@ -94,6 +94,7 @@ const std::vector<Scene>& scenes()
         { "scale-mode", true, singInAMinor },
         { "recording", true, [] (EditorFixture& f) {
              playAChord (f);
+             f.processor().setRateAndBufferSizeDetails (48000.0, 128); // a take needs the device's rate
              A::recButton (f.ed()).onClick();
          } },
         { "update-available", true, [] (EditorFixture& f) {
