@@ -119,14 +119,22 @@ CardChanges VoiceCard::update (const VoiceReading& voice, bool knobHeld)
     const float meterTarget = (muted || interval == 0) ? 0.0f : meterPosition (voice.level);
     changes.meter = meter.advance (meterTarget);
 
-    intervalLabel.setText (intervalText (interval), juce::dontSendNotification);
-    intervalNameLabel.setText (voice.followsScale && ! muted && interval != 0
-                                   ? scaleStepDescription (interval, voice.shift, voice.scaleSize)
-                                   : intervalDescription (interval, muted),
-                               juce::dontSendNotification);
+    // The labels' texts and colours are made only when what they show changes: an idle
+    // window builds no strings.
+    const bool followsScale = voice.followsScale && ! muted && interval != 0;
+    const ShownLabels nowShown { interval, muted, followsScale, followsScale ? voice.shift : 0,
+                                 followsScale ? voice.scaleSize : 0 };
+    if (! (nowShown == shownLabels))
+    {
+        shownLabels = nowShown;
+        intervalLabel.setText (intervalText (interval), juce::dontSendNotification);
+        intervalNameLabel.setText (followsScale ? scaleStepDescription (interval, voice.shift, voice.scaleSize)
+                                                : intervalDescription (interval, muted),
+                                   juce::dontSendNotification);
 
-    intervalLabel.setColour (juce::Label::textColourId, muted ? colour::textDim : (interval != 0 ? colour::lime : colour::text));
-    intervalNameLabel.setColour (juce::Label::textColourId, muted ? colour::amber : colour::textMuted);
+        intervalLabel.setColour (juce::Label::textColourId, muted ? colour::textDim : (interval != 0 ? colour::lime : colour::text));
+        intervalNameLabel.setColour (juce::Label::textColourId, muted ? colour::amber : colour::textMuted);
+    }
 
     const bool nowLive = interval != 0 && ! muted;
     if (nowLive != live)

@@ -71,8 +71,24 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> intervalAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> muteAttachment;
 
+    /** What the interval labels show; an impossible interval at first, so the first
+        update writes them. */
+    struct ShownLabels
+    {
+        int interval = 1000;
+        bool muted = false, followsScale = false;
+        int shift = 0, scaleSize = 0;
+
+        bool operator== (const ShownLabels& other) const noexcept
+        {
+            return interval == other.interval && muted == other.muted && followsScale == other.followsScale
+                && shift == other.shift && scaleSize == other.scaleSize;
+        }
+    };
+
     bool live = false, covered = false;
     int shownInterval = 0;
+    ShownLabels shownLabels;
     float displayPos = 0.5f;
     bool animating = false;
     int flashTicks = 0;
