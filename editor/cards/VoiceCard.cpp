@@ -39,8 +39,7 @@ VoiceCard::VoiceCard (int cardIndex)
     knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     knob.setRange (-24.0, 24.0, 1.0);
     knob.setDoubleClickReturnValue (true, 0.0);
-    knob.setTooltip ("Interval in semitones (-24 to +24). Double-click for unison. Also set by CC 11-14 from the Tapgrid "
-                     "(Tuvo's controller) or any MIDI controller.");
+    knob.setTooltip (knobTooltip (false));
     addAndMakeVisible (knob);
 
     styleLabel (intervalLabel, "interval", "0", font::outfit (font::extraBold, 32.0f, -1.0f), colour::textDim,
@@ -66,6 +65,16 @@ void VoiceCard::attach (juce::AudioProcessorValueTreeState& parameters)
         parameters, params::intervals[(size_t) index], knob);
     muteAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         parameters, params::mutes[(size_t) index], muteButton);
+}
+
+juce::String knobTooltip (bool followsScale)
+{
+    const juce::String steering = " Double-click for unison. Also set by CC 11-14 from the Tapgrid (Tuvo's controller) or any MIDI controller.";
+    if (followsScale)
+        return "Scale steps (-24 to +24): 1-2 a second, 3-4 a third, 5 a fourth, 6-7 a fifth, 8-9 a sixth, 10-11 a seventh, "
+               "12 an octave; below you when negative."
+            + steering;
+    return "Interval in semitones (-24 to +24)." + steering;
 }
 
 //==============================================================================
@@ -118,6 +127,13 @@ CardChanges VoiceCard::update (const VoiceReading& voice, bool knobHeld)
 
     const float meterTarget = (muted || interval == 0) ? 0.0f : meterPosition (voice.level);
     changes.meter = meter.advance (meterTarget);
+
+    // In Scale mode the knob's number is a count of scale steps, not semitones.
+    if (voice.followsScale != tooltipFollowsScale)
+    {
+        tooltipFollowsScale = voice.followsScale;
+        knob.setTooltip (knobTooltip (voice.followsScale));
+    }
 
     // The labels' texts and colours are made only when what they show changes: an idle
     // window builds no strings.

@@ -89,6 +89,7 @@ private:
     bool live = false, covered = false;
     int shownInterval = 0;
     ShownLabels shownLabels;
+    bool tooltipFollowsScale = false;
     float displayPos = 0.5f;
     bool animating = false;
     int flashTicks = 0;
@@ -96,6 +97,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoiceCard)
 };
 
+/** The voice knob's tooltip: semitones in Intervals mode, scale steps in Scale mode. */
+juce::String knobTooltip (bool followsScale);
 /** "+7", "0", "-12". */
 juce::String intervalText (int interval);
 /** "minor 3rd up", "octave + 5th up", "2 octaves down", "unison", or "muted". */

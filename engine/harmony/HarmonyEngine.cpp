@@ -63,7 +63,7 @@ void HarmonyEngine::prepare (double newSampleRate, int maxBlockSize)
     voicesReady = true;
 
     tracker.prepare (sampleRate);
-    noteFollower.reset();
+    noteFollower.prepare ((double) tracker.getHopSamples() / sampleRate);
     tracking = false;
     hopsFollowed = 0;
     readings.inputNote = -1;

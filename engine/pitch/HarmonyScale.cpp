@@ -40,6 +40,66 @@ int stepsInScale (int semitones, int size) noexcept
     return steps < 0 ? -magnitude : magnitude;
 }
 
+namespace
+{
+bool inScale (int note, int keyClass, const Notes& notes) noexcept
+{
+    const int pitchClass = (((note - keyClass) % 12) + 12) % 12;
+    for (int i = 0; i < notes.size; ++i)
+        if (notes.offsets[(size_t) i] == pitchClass)
+            return true;
+    return false;
+}
+
+/** How consonant an interval of this many semitones sounds over the note, best first:
+    fifth, fourth, thirds, sixths, seconds and sevenths, the tritone last. */
+int dissonance (int semitones) noexcept
+{
+    static constexpr int rank[12] = { 0, 5, 4, 2, 2, 1, 6, 0, 3, 3, 4, 5 };
+    return rank[semitones % 12];
+}
+
+/** The scale note a voice sings over an input outside the scale: the one whose distance
+    (in the interval's direction) is closest to the step's own size (a second 1-2
+    semitones, a third 3-4, a fourth 5, a fifth 7, a sixth 8-9, a seventh 10-11, plus
+    the octaves); of two within the size, `counted` (the note counted from the scale note
+    below) if it is one; else the more consonant (never a second for a third, nor a
+    tritone for a fourth or a fifth), else the nearer. An octave is the input's own. */
+int outsideTarget (int inputNote, int interval, int counted, int keyClass, const Notes& notes) noexcept
+{
+    const int steps = std::abs (diatonicSteps (interval));
+    const int direction = interval < 0 ? -1 : 1;
+    const int octaves = steps / 7, kind = steps % 7;
+    if (kind == 0)
+        return inputNote + direction * 12 * octaves;
+
+    static constexpr int lowest[7] = { 0, 1, 3, 5, 7, 8, 10 }, highest[7] = { 0, 2, 4, 5, 7, 9, 11 };
+    const int low = lowest[kind] + 12 * octaves, high = highest[kind] + 12 * octaves;
+
+    int best = counted, bestOff = 1000;
+    for (int distance = 1; distance <= high + 12; ++distance)
+    {
+        const int note = inputNote + direction * distance;
+        if (! inScale (note, keyClass, notes))
+            continue;
+
+        const int off = distance < low ? low - distance : distance > high ? distance - high
+                                                                          : 0;
+        bool better = off < bestOff;
+        if (off == bestOff && off == 0)
+            better = best != counted && (note == counted || dissonance (distance) < dissonance (std::abs (best - inputNote)));
+        else if (off == bestOff)
+            better = dissonance (distance) < dissonance (std::abs (best - inputNote));
+        if (better)
+        {
+            best = note;
+            bestOff = off;
+        }
+    }
+    return best;
+}
+} // namespace
+
 int shiftFor (int inputNote, int interval, int key, Kind kind) noexcept
 {
     const auto notes = notesOf (kind);
@@ -68,9 +128,11 @@ int shiftFor (int inputNote, int interval, int key, Kind kind) noexcept
     const int target = degree + stepsInScale (interval, notes.size);
     const int targetOctave = octave + (target >= 0 ? target / notes.size : -((-target + notes.size - 1) / notes.size));
     const int targetDegree = target - (targetOctave - octave) * notes.size;
-    const int targetNote = keyClass + 12 * targetOctave + notes.offsets[(size_t) targetDegree];
+    const int counted = keyClass + 12 * targetOctave + notes.offsets[(size_t) targetDegree];
 
-    return targetNote - inputNote;
+    if (interval == 0 || inScale (inputNote, keyClass, notes))
+        return counted - inputNote;
+    return outsideTarget (inputNote, interval, counted, keyClass, notes) - inputNote;
 }
 
 int scaleShift (int heldNote, int interval, int key, Kind kind) noexcept

@@ -43,7 +43,9 @@ int stepsInScale (int semitones, int size) noexcept;
 
 /** How many semitones a voice with this interval moves from the input note (a MIDI note
     number) in the key (0 = C .. 11 = B) and scale: to the scale note that many steps from
-    the input's, counting from the nearest scale note at or below an input outside it. */
+    the input's. Over an input outside the scale, to the scale note whose distance is
+    closest to the step's own size (a third 3-4 semitones, a fifth 7, ...; an octave is
+    the input's own octave), so that a third is never sung as a second. */
 int shiftFor (int inputNote, int interval, int key, Kind kind) noexcept;
 
 /** What a voice with this interval sings in Scale mode over the note held (-1 for none

@@ -12,6 +12,10 @@ constexpr double targetAnalysisRate = 11025.0; // the lowest rate the input is d
 constexpr double hopSeconds = 1.0 / 375.0;     // 2.67 ms: one 128-sample block at 48 kHz
 constexpr float threshold = 0.15f;             // YIN's absolute threshold on the normalised difference
 constexpr float voicedLimit = 0.25f;           // a deeper dip than this is a periodic sound
+constexpr float steadyVoicedLimit = 0.75f;     // ... and this, while the period stays put
+constexpr float harmonicShare = 0.5f;          // a dip at 2 or 3 periods this much deeper is the note's,
+constexpr float harmonicMargin = 0.05f;        // and this much deeper at least (two shallow noise-floor dips are alike)
+constexpr float steadyCents = 40.0f;           // how close the periods of hops in a row are to be steady
 constexpr float silentPower = 1.0e-6f;         // -60 dBFS mean square: too quiet to tell
 
 } // namespace
@@ -90,6 +94,7 @@ void PitchTracker::reset() noexcept
     filled = 0;
     hopsSinceRefresh = 0;
     estimate = {};
+    previousPeriods = {};
     hopCount = 0;
 }
 
@@ -172,6 +177,7 @@ void PitchTracker::analyse() noexcept
     if (now <= (double) silentPower * window)
     {
         estimate = {};
+        previousPeriods = {};
         return;
     }
 
@@ -234,23 +240,91 @@ void PitchTracker::analyse() noexcept
                 best = tau;
     }
 
-    const float dip = normalised (best);
-    if (dip > voicedLimit)
+    // The dip's bottom between lags: the lowest point of the parabola through it and its
+    // neighbours.
+    const auto bottom = [&normalised] (int tau, float& period) {
+        const float before = normalised (tau - 1), at = normalised (tau), after = normalised (tau + 1);
+        const float curve = before - 2.0f * at + after;
+        period = (float) tau;
+        if (curve <= 0.0f)
+            return at;
+        const float offset = 0.5f * (before - after) / curve;
+        period += offset;
+        return at - 0.25f * (before - after) * offset;
+    };
+
+    float period = 0.0f;
+    float dip = bottom (best, period);
+
+    // A strong second or third harmonic can make a dip at a half or a third of the period
+    // under the threshold too (a sung "ah" on A#3 read as F#5); the period itself, two
+    // or three times as far, is then much deeper. An octave is the same note name, a
+    // twelfth is not, so the third is looked at first. The bottoms are compared between
+    // lags: a period that falls between two lags makes every dip on a lag shallower, the
+    // first most.
+    for (const int times : { 3, 2 })
+    {
+        const int centre = (int) std::lround (period * (float) times), reach = times;
+        if (centre + reach + 1 >= maxLag)
+            continue;
+
+        knowUpTo (centre + reach + 1);
+        int lowest = centre - reach;
+        for (int tau = lowest + 1; tau <= centre + reach; ++tau)
+            if (normalised (tau) < normalised (lowest))
+                lowest = tau;
+        if (lowest == centre - reach || lowest == centre + reach)
+            continue;
+
+        float longer = 0.0f;
+        if (const float deeper = bottom (lowest, longer); deeper < harmonicShare * dip && deeper < dip - harmonicMargin)
+        {
+            best = lowest;
+            period = longer;
+            break;
+        }
+    }
+
+    // A clear periodic sound is voiced; a noisy one (a slide guitar under its string
+    // noise) too, while its period stays within steadyCents (or an octave of it) over
+    // four hops and its dip comes back at twice the period.
+    dip = normalised (best);
+    const bool steady = dip <= steadyVoicedLimit && sameNoteAsBefore (period) && [&] {
+        // Noise can keep a chance dip for a few hops; a period repeats at twice its lag
+        // (which the window reaches for notes above 140 Hz only).
+        const int twice = (int) std::lround (2.0f * period);
+        if (twice + 3 >= maxLag)
+            return false;
+        knowUpTo (twice + 3);
+        for (int tau = twice - 2; tau <= twice + 2; ++tau)
+            if (normalised (tau) <= steadyVoicedLimit)
+                return true;
+        return false;
+    }();
+    std::copy_backward (previousPeriods.begin(), previousPeriods.end() - 1, previousPeriods.end());
+    previousPeriods[0] = dip <= steadyVoicedLimit ? period : 0.0f;
+    estimate.clarity = 1.0f - std::min (dip, 1.0f);
+    estimate.power = (float) (now / window);
+    if (dip > voicedLimit && ! steady)
     {
         estimate.voiced = false;
-        estimate.clarity = 1.0f - std::min (dip, 1.0f);
         return;
     }
 
-    // A parabola through the dip and its neighbours places it between lags.
-    float period = (float) best;
-    const float before = normalised (best - 1), after = normalised (best + 1);
-    const float curve = before - 2.0f * dip + after;
-    if (curve > 0.0f)
-        period += 0.5f * (before - after) / curve;
-
     estimate.voiced = true;
     estimate.frequencyHz = (float) (analysisRate / (double) period);
-    estimate.clarity = 1.0f - dip;
+}
+
+bool PitchTracker::sameNoteAsBefore (float period) const noexcept
+{
+    for (const float before : previousPeriods)
+    {
+        if (before <= 0.0f)
+            return false;
+        const float octaves = std::log2 (period / before);
+        if (std::abs (octaves - std::round (octaves)) * 1200.0f > steadyCents)
+            return false;
+    }
+    return true;
 }
 } // namespace tuvo

@@ -3,6 +3,7 @@
 #include "engine/simd/InstructionSet.h"
 #include "engine/simd/PitchKernels.h"
 
+#include <array>
 #include <vector>
 
 namespace tuvo
@@ -13,6 +14,7 @@ struct PitchEstimate
     bool voiced = false;      // a clear periodic sound
     float frequencyHz = 0.0f; // its fundamental, while voiced
     float clarity = 0.0f;     // 1 - the normalised difference at the period (1 = pure)
+    float power = 0.0f;       // the window's mean square (0 when silent)
 };
 
 /*  A monophonic pitch tracker for the input, on the audio thread: YIN (de Cheveigné and
@@ -20,9 +22,12 @@ struct PitchEstimate
     22.05 kHz as they come). Every hop (about 2.7 ms) it takes the cumulative-mean-
     normalised difference of the last window (one period of 70 Hz) over the lags of 70 Hz
     to 1.5 kHz, takes the first dip under the threshold down to its bottom (the first,
-    not the deepest: that is what keeps octave errors away), places it between lags by a
-    parabola, and calls the sound voiced when that dip is deep enough and the window loud
-    enough.
+    not the deepest: that is what keeps octave errors away), takes the dip at two or three
+    times that lag instead when it is much deeper (a strong second or third harmonic read
+    as the note), places it between lags by a parabola, and calls the sound voiced when
+    that dip is deep enough and the window loud enough, or, for a noisy but steady sound
+    above 140 Hz, when a shallower dip keeps its period over four hops and comes back at
+    twice the period.
 
     The window's autocorrelation is kept up to date hop by hop (the hop's samples add
     their products with every lag and take away those of the samples leaving the window,
@@ -69,6 +74,7 @@ private:
     void push (float sample) noexcept;
     void analyse() noexcept;
     void recomputeCorrelation() noexcept;
+    bool sameNoteAsBefore (float period) const noexcept;
 
     // The anti-aliasing low-pass, a windowed-sinc FIR of eight taps per phase computed
     // only for the samples kept (one in `decimation`), a hop at a time.
@@ -99,6 +105,7 @@ private:
     std::vector<float> difference, cumulative; // d(tau) and its sum up to tau, tau = 1 .. maxLag
 
     PitchEstimate estimate;
+    std::array<float, 3> previousPeriods {}; // the last three hops' periods where their dip was steady-deep; 0 otherwise
     unsigned hopCount = 0;
 };
 } // namespace tuvo

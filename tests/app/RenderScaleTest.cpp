@@ -104,7 +104,8 @@ TEST (RenderScale, ASungMelodyGetsItsHarmonyFromTheScaleMeasuredInTheOutputWitho
         { "A minor", { "--mode", "scale", "--key", "A", "--scale", "minor" }, { 57, 59, 60, 62, 64, 65, 67, 69 }, { 60, 62, 64, 65, 67, 69, 71, 72 } },
         // In five notes a third is one step.
         { "C major pentatonic", { "--scale", "major-pentatonic" }, { 60, 62, 64, 67, 69, 72 }, { 62, 64, 67, 69, 72, 74 } },
-        { "outside the scale", { "--key", "C" }, { 60, 63, 66, 70 }, { 64, 65, 69, 72 } },
+        // Over notes outside the scale a third is still a third: G over D#, A over F#, D over A#.
+        { "outside the scale", { "--key", "C" }, { 60, 63, 66, 70 }, { 64, 67, 69, 74 } },
     };
 
     for (const auto& c : cases)

@@ -52,9 +52,15 @@ TEST (HarmonyScale, AThirdAboveAMelodyStaysInKey)
         // An octave is an octave in any scale; unison stays.
         { "octave", 0, Kind::majorPentatonic, 12, { 60, 64, 69 }, { 72, 76, 81 } },
         { "unison", 0, Kind::major, 0, { 60, 64 }, { 60, 64 } },
-        // A note outside the scale counts from the scale note below: C# as C, so its third
-        // above is E, three semitones up.
-        { "outside the scale", 0, Kind::major, 4, { 61, 66, 70 }, { 64, 69, 72 } },
+        // Over notes outside the scale, a third is a third: E over C# (from C, as in the
+        // scale), G over D# and D over A# (not F and C, a second up), A over F#.
+        { "outside the scale", 0, Kind::major, 4, { 61, 63, 66, 70 }, { 64, 67, 69, 74 } },
+        // Of two scale notes as close to a fourth or a fifth, the more consonant: over D#
+        // a fourth up is G (not the tritone A), a fifth up B (not the tritone A).
+        { "outside, a fourth", 0, Kind::major, 5, { 63 }, { 67 } },
+        { "outside, a fifth", 0, Kind::major, 7, { 63 }, { 71 } },
+        // An octave is the note's own.
+        { "outside, octaves", 0, Kind::major, -12, { 63, 70 }, { 51, 58 } },
         // Two octaves down and up across the keyboard's ends.
         { "two octaves", 0, Kind::major, -24, { 60, 24 }, { 36, 0 } },
     };
@@ -63,6 +69,56 @@ TEST (HarmonyScale, AThirdAboveAMelodyStaysInKey)
         for (size_t i = 0; i < c.melody.size(); ++i)
             EXPECT_EQ (c.melody[i] + scale::shiftFor (c.melody[i], c.interval, c.key, c.kind), c.harmony[i])
                 << c.label << ", note " << c.melody[i];
+}
+
+TEST (HarmonyScale, OutsideTheScaleEveryStepSingsTheScaleNoteClosestToItsSize)
+{
+    // Each step's size in semitones: a second 1-2, a third 3-4, a fourth 5, a fifth 7, a
+    // sixth 8-9, a seventh 10-11.
+    constexpr int lowest[7] = { 0, 1, 3, 5, 7, 8, 10 }, highest[7] = { 0, 2, 4, 5, 7, 9, 11 };
+
+    for (const int key : { 0, 3, 9 })
+        for (const Kind kind : { Kind::major, Kind::harmonicMinor, Kind::dorian, Kind::majorPentatonic, Kind::minorPentatonic })
+        {
+            const auto notes = scale::notesOf (kind);
+            const auto inScale = [&] (int note) {
+                for (int i = 0; i < notes.size; ++i)
+                    if ((note - key - notes.offsets[(size_t) i]) % 12 == 0)
+                        return true;
+                return false;
+            };
+
+            for (int input = 48; input < 72; ++input)
+            {
+                if (inScale (input))
+                    continue;
+                for (int interval = -23; interval <= 23; ++interval)
+                {
+                    const int steps = std::abs (scale::diatonicSteps (interval)), step = steps % 7;
+                    if (interval == 0 || step == 0)
+                        continue;
+                    const int direction = interval < 0 ? -1 : 1;
+                    const int low = lowest[step] + 12 * (steps / 7), high = highest[step] + 12 * (steps / 7);
+                    const auto off = [&] (int distance) { return distance < low ? low - distance : distance > high ? distance - high
+                                                                                                                   : 0; };
+
+                    const int distance = direction * scale::shiftFor (input, interval, key, kind);
+                    const auto what = ::testing::Message() << "key " << key << " scale " << (int) kind << " note " << input << " interval " << interval;
+                    EXPECT_TRUE (inScale (input + direction * distance)) << what;
+                    for (int other = 1; other <= high + 12; ++other)
+                    {
+                        if (inScale (input + direction * other))
+                        {
+                            EXPECT_LE (off (distance), off (other)) << what << ": " << other << " is closer to the step";
+                        }
+                    }
+                    if (step == 2)
+                    {
+                        EXPECT_GT (distance % 12, 2) << what << ": a third is never a second";
+                    }
+                }
+            }
+        }
 }
 } // namespace
 } // namespace tuvo

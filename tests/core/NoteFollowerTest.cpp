@@ -8,49 +8,81 @@ namespace tuvo
 {
 namespace
 {
-PitchEstimate at (double note)
+PitchEstimate at (double note, float power = 0.01f)
 {
-    return { true, (float) (440.0 * std::pow (2.0, (note - 69.0) / 12.0)), 0.9f };
+    return { true, (float) (440.0 * std::pow (2.0, (note - 69.0) / 12.0)), 0.9f, power };
 }
 
 const PitchEstimate unvoiced {};
+
+/** Steps of estimates, each with the note heard and held after it. */
+struct Step
+{
+    PitchEstimate estimate;
+    int heard, held;
+    const char* what;
+    int times = 1;
+};
+
+void follow (NoteFollower& follower, std::initializer_list<Step> steps)
+{
+    for (const auto& step : steps)
+        for (int i = 0; i < step.times; ++i)
+        {
+            follower.update (step.estimate);
+            EXPECT_EQ (follower.getHeardNote(), step.heard) << step.what << " (hop " << i + 1 << ")";
+            EXPECT_EQ (follower.getHeldNote(), step.held) << step.what << " (hop " << i + 1 << ")";
+        }
+}
 } // namespace
 
-TEST (NoteFollower, ANoteIsTakenOnTwoHopsAgreeingAndKeptThroughVibratoAndSilence)
+TEST (NoteFollower, ANoteOutOfSilenceTakesSixHopsAStepTwoAndAHarmonicSix)
 {
-    struct Step
-    {
-        PitchEstimate estimate;
-        int heard, held;
-        const char* what;
-    };
-    const Step steps[] = {
-        { at (57.0), -1, -1, "one hop is not yet a note" },
-        { at (57.1), 57, 57, "the second agrees" },
-        { at (57.6), 57, 57, "vibrato within 0.65 semitone keeps it" },
-        { at (56.4), 57, 57, "and below" },
-        { at (69.0), 57, 57, "one stray hop an octave up moves nothing" },
-        { at (57.0), 57, 57, "" },
-        { at (59.0), 57, 57, "a new note: the first hop" },
-        { at (58.9), 59, 59, "the second takes it" },
-        { unvoiced, -1, 59, "silence: nothing heard, the note held" },
-        { at (62.0), 59, 59, "a new note after silence: one hop (the note held is heard until it is taken)" },
-        { unvoiced, -1, 59, "broken off: not taken" },
-        { at (62.0), 59, 59, "" },
-        { at (62.0), 62, 62, "two hops in a row" },
-    };
-
     NoteFollower follower;
-    for (const auto& step : steps)
-    {
-        follower.update (step.estimate);
-        EXPECT_EQ (follower.getHeardNote(), step.heard) << step.what;
-        EXPECT_EQ (follower.getHeldNote(), step.held) << step.what;
-    }
+    follow (follower, {
+                          { at (57.0), -1, -1, "out of silence: not yet a note", 5 },
+                          { at (57.1), 57, 57, "the sixth hop takes it" },
+                          { at (57.6), 57, 57, "within 0.65 semitone it stays" },
+                          { at (56.4), 57, 57, "and below" },
+                          { at (59.0), 57, 57, "a step while singing: the first hop" },
+                          { at (58.9), 59, 59, "the second takes it" },
+                          { at (71.0), 59, 59, "a jump of an octave (the second harmonic?)", 5 },
+                          { at (71.0), 71, 71, "heard over six hops: taken" },
+                          { at (59.0), 71, 71, "down an octave again", 5 },
+                          { at (59.0), 59, 59, "" },
+                          { at (78.0), 59, 59, "a twelfth up: careful again", 5 },
+                          { at (78.0), 78, 78, "" },
+                      });
+    // A stray of a few hops moves nothing.
+    NoteFollower other;
+    follow (other, {
+                       { at (62.0), -1, -1, "", 5 },
+                       { at (62.0), 62, 62, "" },
+                       { at (74.0), 62, 62, "an octave up for 5 hops", 5 },
+                       { at (62.0), 62, 62, "back" },
+                   });
+    other.update (at (62.3));
+    EXPECT_NEAR (other.getCents(), 30.0f, 0.5f);
+    other.reset();
+    EXPECT_EQ (other.getHeldNote(), -1);
+}
 
-    follower.update (at (62.3));
-    EXPECT_NEAR (follower.getCents(), 30.0f, 0.5f);
-    follower.reset();
-    EXPECT_EQ (follower.getHeldNote(), -1);
+TEST (NoteFollower, AGapKeepsTheNoteSungLast)
+{
+    NoteFollower follower;
+    follow (follower, {
+                          { at (69.0), -1, -1, "", 5 },
+                          { at (69.0), 69, 69, "A4 taken" },
+                          { unvoiced, -1, 69, "a gap: nothing heard, the note held", 4 },
+                          { at (57.0), 69, 69, "another note out of the gap must be heard over 6 hops", 5 },
+                          { unvoiced, -1, 69, "broken off" },
+                          { at (57.0), 69, 69, "", 5 },
+                          { at (57.0), 57, 57, "six hops in a row" },
+                          { unvoiced, -1, 57, "", 4 },
+                          { at (57.2), 57, 57, "the note held comes back at once" },
+                          { at (60.0), 57, 57, "and a step from it needs two hops again" },
+                          { at (60.0), 60, 60, "" },
+                          { at (52.0, 0.000005f), -1, 60, "a note 33 dB under the singing is a quiet stretch", 20 },
+                      });
 }
 } // namespace tuvo

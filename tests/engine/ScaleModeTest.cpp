@@ -56,7 +56,7 @@ TEST (ScaleMode, EachNoteTakesTheScaleNoteThatManyStepsAwayMeasuredInTheOutput)
         { "C major, a third above", 0, 0, 4, { 60, 62, 64, 65, 67, 69, 71, 72 }, { 64, 65, 67, 69, 71, 72, 74, 76 } },
         { "A minor, a third above", 9, 1, 4, { 57, 59, 60, 62, 64, 65, 67, 69 }, { 60, 62, 64, 65, 67, 69, 71, 72 } },
         { "C major pentatonic, a third above", 0, 5, 3, { 60, 62, 64, 67, 69, 72 }, { 62, 64, 67, 69, 72, 74 } },
-        { "C major, notes outside the scale", 0, 0, 4, { 61, 66, 70 }, { 64, 69, 72 } },
+        { "C major, notes outside the scale (a third is never a second)", 0, 0, 4, { 61, 63, 66, 70 }, { 64, 67, 69, 74 } },
         { "G mixolydian, a sixth below", 7, 4, -9, { 67, 71, 74, 77 }, { 59, 62, 65, 69 } },
         { "E harmonic minor, a fifth above", 4, 2, 7, { 64, 66, 71, 75 }, { 71, 72, 78, 81 } },
     };
