@@ -257,7 +257,7 @@ void PitchTracker::analyse() noexcept
     float dip = bottom (best, period);
 
     // A strong second or third harmonic can make a dip at a half or a third of the period
-    // under the threshold too (a sung "ah" on A#3 read as F#5); the period itself, two
+    // under the threshold too (a sung "ah" on A#3 read as F5); the period itself, two
     // or three times as far, is then much deeper. An octave is the same note name, a
     // twelfth is not, so the third is looked at first. The bottoms are compared between
     // lags: a period that falls between two lags makes every dip on a lag shallower, the
