@@ -120,16 +120,16 @@ void ChordwellPluginAudioProcessor::processVoicesAndMidi (float* channel, int nu
             engine.processVoices (channel + done, at - done);
         done = at;
 
-        handleMidiMessage (event.getMessage());
+        handleMidiMessage (event.data, event.numBytes); // the bytes as they are: a copy of a long one would allocate
     }
 
     if (done < numSamples)
         engine.processVoices (channel + done, numSamples - done);
 }
 
-void ChordwellPluginAudioProcessor::handleMidiMessage (const juce::MidiMessage& message) noexcept
+void ChordwellPluginAudioProcessor::handleMidiMessage (const juce::uint8* data, int numBytes) noexcept
 {
-    const auto heard = midiRouter.handle (message.getRawData(), message.getRawDataSize(), parameterVoices);
+    const auto heard = midiRouter.handle (data, numBytes, parameterVoices);
     if (! heard.counted)
         return;
 

@@ -148,7 +148,7 @@ private:
     /** Runs the voices over the block, stopping at each MIDI event (of the host's and of
         the block MIDI source, in time order) to handle it at its own sample. */
     void processVoicesAndMidi (float* channel, int numSamples, const juce::MidiBuffer& hostMidi) noexcept;
-    void handleMidiMessage (const juce::MidiMessage& message) noexcept;
+    void handleMidiMessage (const juce::uint8* data, int numBytes) noexcept;
     /** Tells the parameters' listeners (the host) every value again, after a program
         change made inside the host's own parameter callback. Message thread. */
     void handleAsyncUpdate() override;

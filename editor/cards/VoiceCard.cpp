@@ -71,9 +71,7 @@ juce::String knobTooltip (bool followsScale)
 {
     const juce::String steering = " Double-click for unison. Also set by CC 11-14 from the Tapgrid (Tuvo's controller) or any MIDI controller.";
     if (followsScale)
-        return "Scale steps (-24 to +24): 1-2 a second, 3-4 a third, 5 a fourth, 6-7 a fifth, 8-9 a sixth, 10-11 a seventh, "
-               "12 an octave; below you when negative."
-            + steering;
+        return "Scale steps (-24 to +24): 3-4 a third, 7 a fifth, 12 an octave." + steering;
     return "Interval in semitones (-24 to +24)." + steering;
 }
 

@@ -213,16 +213,21 @@ void HarmonyEngine::followInputNote() noexcept
     readings.inputNote.store (noteFollower.getHeardNote(), std::memory_order_relaxed);
 }
 
-std::array<int, voices::count> HarmonyEngine::voiceShifts() const noexcept
+const std::array<int, voices::count>& HarmonyEngine::voiceShifts() noexcept
 {
-    std::array<int, voices::count> shifts {};
-    for (size_t v = 0; v < shifts.size(); ++v)
+    const bool scaleMode = followsScale();
+    const int heldNote = scaleMode ? noteFollower.getHeldNote() : -1;
+    if (shiftCache.known && shiftCache.intervals == settings.chord.intervals && shiftCache.scaleMode == scaleMode
+        && shiftCache.key == settings.key && shiftCache.scale == settings.scale && shiftCache.heldNote == heldNote)
+        return shiftCache.semitones;
+
+    shiftCache = { settings.chord.intervals, scaleMode, settings.key, heldNote, settings.scale, true, {} };
+    for (size_t v = 0; v < shiftCache.semitones.size(); ++v)
     {
         const int interval = std::clamp ((int) settings.chord.intervals[v], voices::minInterval, voices::maxInterval);
-        shifts[v] = followsScale() ? scale::scaleShift (noteFollower.getHeldNote(), interval, settings.key, settings.scale)
-                                   : interval;
+        shiftCache.semitones[v] = scaleMode ? scale::scaleShift (heldNote, interval, settings.key, settings.scale) : interval;
     }
-    return shifts;
+    return shiftCache.semitones;
 }
 
 void HarmonyEngine::delayDry (const float* input, float* output, int numSamples) noexcept
@@ -257,7 +262,7 @@ void HarmonyEngine::processVoicePiece (float* samples, int numSamples) noexcept
         allMuted = allMuted && chord.mutes[v];
     }
 
-    const auto shifts = voiceShifts();
+    const auto& shifts = voiceShifts();
     for (size_t v = 0; v < shifts.size(); ++v)
         readings.voiceShifts[v].store (shifts[v], std::memory_order_relaxed);
 

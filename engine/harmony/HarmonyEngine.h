@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace tuvo
@@ -69,8 +70,10 @@ private:
     void updateTracking() noexcept;
     /** Takes the tracker's estimate into the note followed, once per hop. */
     void followInputNote() noexcept;
-    /** The semitones each voice moves the input by now, from its interval and the mode. */
-    std::array<int, voices::count> voiceShifts() const noexcept;
+    /** The semitones each voice moves the input by now, from its interval and the mode
+        (worked out again only when one of them, the key, the scale or the note held
+        changes). */
+    const std::array<int, voices::count>& voiceShifts() noexcept;
     /** The voices over at most the scratch size. */
     void processVoicePiece (float* samples, int numSamples) noexcept;
     void delayDry (const float* input, float* output, int numSamples) noexcept;
@@ -101,6 +104,17 @@ private:
         float dry = 0.0f, wet = 0.0f;
     };
     MixGains mixGains;
+
+    struct Shifts
+    {
+        std::array<std::int8_t, voices::count> intervals {};
+        bool scaleMode = false;
+        int key = 0, heldNote = -1;
+        scale::Kind scale = scale::Kind::major;
+        bool known = false;
+        std::array<int, voices::count> semitones {};
+    };
+    Shifts shiftCache;
 
     float wetFade = 1.0f;
     bool wasBypassed = false;

@@ -218,8 +218,8 @@ void NoteFollower::take (int note) noexcept
     heldNote = note;
     afterGap = false;
     pendingHops = 0;
-    // The turning points so far belong to the note before: its centre no longer counts.
+    // The turning points so far belong to the note before: they count again only once
+    // the pitch swings across their centre (findCentre).
     stepHop = hop;
-    centreFrom = 0;
 }
 } // namespace tuvo

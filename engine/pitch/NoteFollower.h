@@ -41,8 +41,6 @@ public:
     int getHeldNote() const noexcept { return heldNote; }
     /** How far the input is from the note heard, in cents. */
     float getCents() const noexcept { return cents; }
-    /** True while the pitch swings like a vibrato (for tests and the benchmark). */
-    bool hearsVibrato() const noexcept { return centreFrom >= 3; }
 
     /** The MIDI note number of a frequency, with fractions (69 = A4 = 440 Hz). */
     static float noteNumberOf (float frequencyHz) noexcept;

@@ -80,7 +80,7 @@ TEST (VoiceCard, InScaleModeTheNameSaysTheStepAndTheQualitySungNow)
     card.update ({ 4.0f, 0.0f, 0.0f, true, 7, 3 }, false);
     EXPECT_EQ (interval.getText(), "+4") << "the knob's interval stays";
     EXPECT_EQ (intervalName.getText(), "3rd up (minor)");
-    EXPECT_TRUE (knob.getTooltip().startsWith ("Scale steps (-24 to +24): 1-2 a second, 3-4 a third,")) << "the number is a step";
+    EXPECT_TRUE (knob.getTooltip().startsWith ("Scale steps (-24 to +24): 3-4 a third, 7 a fifth,")) << "the number is a step";
     card.update ({ 4.0f, 1.0f, 0.0f, true, 7, 3 }, false);
     EXPECT_EQ (intervalName.getText(), "muted");
     card.update ({ 4.0f, 0.0f, 0.0f, false, 7, 4 }, false);

@@ -224,7 +224,7 @@ TEST (WindowStates, EveryTooltipIsOneSizeDrawnAsMeasuredWithRoundCorners)
 {
     std::set<juce::String> shown;
 
-    for (const auto* sceneName : { "idle", "mappings-override", "audio-midi-no-inputs", "plugin-setup-guide" })
+    for (const auto* sceneName : { "idle", "mappings-override", "audio-midi-no-inputs", "plugin-setup-guide", "scale-mode" })
     {
         const auto& scene = *std::find_if (scenes().begin(), scenes().end(),
                                            [&] (const Scene& s) { return juce::String (s.name) == sceneName; });
