@@ -94,6 +94,7 @@ bench:
 	/usr/bin/python3 bench/render_cpu.py $(BENCH_DIR)/app/chordwell-render
 	/usr/bin/python3 bench/standalone_cpu.py $(BENCH_DIR)/app/Chordwell_artefacts/Release/Standalone/Chordwell
 	/usr/bin/python3 bench/pitch_compare.py $(BENCH_DIR)/bench/chordwell_pitch_track
+	/usr/bin/python3 bench/harmony_compare.py $(BENCH_DIR)/bench/chordwell_pitch_track
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(BENCH_DIR)

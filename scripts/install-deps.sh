@@ -17,7 +17,8 @@ packages=(
 # Benchmark-only libraries and tools, compared side by side with Chordwell by `make bench`;
 # clang with its sanitizer and libFuzzer runtimes for `make test-fuzz`.
 case "${1:-}" in
-  --bench) packages+=(libsoundtouch-dev librubberband-dev soundstretch valgrind aubio-tools fluidsynth fluid-soundfont-gm flite) ;;
+  --bench) packages+=(libsoundtouch-dev librubberband-dev soundstretch valgrind aubio-tools fluidsynth fluid-soundfont-gm flite
+                      praat sptk sox libsox-fmt-base lmms-common sonic-pi-samples) ;;
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
   --format) packages+=(clang-format-14) ;;
 esac

@@ -57,14 +57,21 @@ void NoteFollower::update (const PitchEstimate& estimate) noexcept
 
     unvoicedRun = 0;
     const float pitch = noteNumberOf (estimate.frequencyHz);
-    followTurningPoints (pitch);
+
+    // The turning points follow the median of the last three hops: one stray estimate
+    // (a transition's odd reading) makes none.
+    recent = { pitch, recent[0], runStarted ? recent[1] : pitch };
+    if (! runStarted)
+        recent[1] = pitch;
+    followTurningPoints (std::max (std::min (recent[0], recent[1]), std::min (std::max (recent[0], recent[1]), recent[2])));
     findCentre();
 
-    // How many hops must agree on a new note: more for a jump of exactly an octave or an
-    // octave and a fifth from the note held (the second or third harmonic).
-    const int nearest = (int) std::lround (pitch);
-    const int jump = std::abs (nearest - heldNote);
-    const int hopsForStep = (jump == 12 || jump == 19) ? carefulHops : confirmHops;
+    // How many hops must agree on a new note: more for a jump of exactly an octave (the
+    // same note name: a tracker's octave slip changes nothing sung) or an octave and a
+    // fifth up (to the third harmonic). An octave and a fifth down is the note itself
+    // found again under its harmonic: as quick as any step.
+    const int jump = (int) std::lround (pitch) - heldNote;
+    const int hopsForStep = (std::abs (jump) == 12 || jump == 19) ? carefulHops : confirmHops;
 
     if (heldNote < 0 || afterGap)
     {
@@ -80,7 +87,13 @@ void NoteFollower::update (const PitchEstimate& estimate) noexcept
     else if (centreFrom > 0)
     {
         if (std::abs (pitch - centre) > swing + stepMargin)
-            propose (pitch, hopsForStep);
+        {
+            // Out of the vibrato's band: a step, unless the pitch is at the note held.
+            if (std::abs (pitch - (float) heldNote) > keepWithin)
+                propose (pitch, hopsForStep);
+            else
+                pendingHops = 0;
+        }
         else
         {
             pendingHops = 0;
@@ -168,28 +181,42 @@ void NoteFollower::findCentre() noexcept
     };
 
     // Turning points from before the last new note was taken count only once the pitch
-    // has since swung across their centre: a vibrato swings across it, a step that went
-    // from one note to the next stays on its side.
+    // has since swung across their centre and no further than their swing beyond it: a
+    // vibrato does, a step that went from one note to the next does not.
     const auto trusted = [this] (int used, float middle) {
-        return turns[(size_t) used - 1].hop > stepHop || (turns[0].pitch - middle) * (extreme.pitch - middle) < 0.0f;
+        if (turns[(size_t) used - 1].hop > stepHop)
+            return true;
+        const float reach = std::abs (turns[0].pitch - middle) + stepMargin;
+        return (turns[0].pitch - middle) * (extreme.pitch - middle) < 0.0f && std::abs (extreme.pitch - middle) <= reach;
     };
 
-    const float middle = 0.5f * (turns[0].pitch + turns[1].pitch);
-    if (! swingsLikeVibrato (turns[0], turns[1]) || ! trusted (2, middle))
-        return;
-
-    centreFrom = 2;
-    centre = middle;
-    swing = 0.5f * std::abs (turns[0].pitch - turns[1].pitch);
+    // A vibrato is periodic: two half-cycles in a row alike in length and in size (a
+    // speaking voice's rises and falls are not). Its centre is then known from three
+    // turning points; from two (half a cycle) only while a vibrato was heard lately.
+    const auto alike = [] (float a, float b, float most) { return std::max (a, b) <= most * std::min (a, b); };
+    const bool firstPair = swingsLikeVibrato (turns[0], turns[1]);
+    const bool periodic = firstPair && numTurns >= 3 && swingsLikeVibrato (turns[1], turns[2])
+        && alike ((float) (turns[0].hop - turns[1].hop), (float) (turns[1].hop - turns[2].hop), 1.67f)
+        && alike (std::abs (turns[0].pitch - turns[1].pitch), std::abs (turns[1].pitch - turns[2].pitch), 2.0f);
 
     const float weighted = 0.25f * (turns[0].pitch + 2.0f * turns[1].pitch + turns[2].pitch);
-    if (numTurns >= 3 && swingsLikeVibrato (turns[1], turns[2]) && trusted (3, weighted))
+    if (periodic && trusted (3, weighted))
     {
         centreFrom = 3;
         centre = weighted;
         swing = 0.5f * std::max (std::abs (turns[0].pitch - turns[1].pitch), std::abs (turns[1].pitch - turns[2].pitch));
         lastSwing = swing;
         lastSwingHop = hop;
+        return;
+    }
+
+    const float middle = 0.5f * (turns[0].pitch + turns[1].pitch);
+    const bool vibratoLately = lastSwing > 0.0f && hop - lastSwingHop <= swingMemory;
+    if (firstPair && vibratoLately && trusted (2, middle))
+    {
+        centreFrom = 2;
+        centre = middle;
+        swing = 0.5f * std::abs (turns[0].pitch - turns[1].pitch);
     }
 }
 
@@ -215,11 +242,12 @@ void NoteFollower::propose (float pitch, int hopsNeeded) noexcept
 
 void NoteFollower::take (int note) noexcept
 {
+    // The turning points so far belong to the note before: they count again only once
+    // the pitch swings across their centre (findCentre).
+    if (note != heldNote)
+        stepHop = hop;
     heldNote = note;
     afterGap = false;
     pendingHops = 0;
-    // The turning points so far belong to the note before: they count again only once
-    // the pitch swings across their centre (findCentre).
-    stepHop = hop;
 }
 } // namespace tuvo

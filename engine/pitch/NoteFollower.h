@@ -9,17 +9,19 @@ namespace tuvo
 /*  The input's note from the tracker's estimates, steady enough to steer the voices.
 
     - The note is the centre of the pitch, not the pitch of the moment: once the pitch
-      swings up and down like a vibrato (turning points 30 to 170 ms apart, a swing of
-      0.15 to 3 semitones), the centre of its last turning points is what is sung, and it
-      moves the note only when it strays more than 0.8 semitone from it (0.65 without
-      vibrato). A vibrato of +-100 cents never changes the note.
+      swings up and down like a vibrato (turning points of the median of three hops, 30
+      to 170 ms apart, swings of 0.15 to 3 semitones, two half-cycles in a row alike),
+      the centre of its last three turning points is what is sung (of the last two while
+      a vibrato was heard in the last 300 ms), and it moves the note only when it strays
+      more than 0.8 semitone from it (0.65 from two). Once known, a vibrato of +-100 cents
+      never changes the note.
     - A real step is taken at once: the pitch leaves the vibrato's band (its centre +- its
-      swing, + half a semitone) or, without vibrato, strays more than 0.65 semitone from
-      the note (more while a vibrato was heard lately), and two hops agree on where it
-      went. A jump of exactly an octave or an octave and a fifth (a harmonic taken for the
-      note) must be heard over 6 hops.
+      swing, + half a semitone) and the note, or, without vibrato, strays more than 0.65
+      semitone from the note (more while a vibrato was heard lately), and two hops agree
+      on where it went. A jump of exactly an octave, or an octave and a fifth up (a harmonic taken for
+      the note), must be heard over 4 hops.
     - Out of silence or a quiet stretch (4 hops or more unvoiced, or 30 dB under the
-      singing before) a new note must be heard over 6 hops (about 16 ms); until then, and
+      singing before) a new note must be heard over 4 hops (about 11 ms); until then, and
       through any gap, the note held is the last one sung.
 
     Real-time safe; audio thread.
@@ -64,7 +66,7 @@ private:
     static constexpr float turnBack = 0.1f;        // a turning point, once the pitch comes back this far
     static constexpr float minSwing = 0.15f, maxSwing = 3.0f;
     static constexpr float quietShare = 0.001f; // 30 dB under the singing
-    static constexpr int confirmHops = 2, carefulHops = 6, gapHops = 4;
+    static constexpr int confirmHops = 2, carefulHops = 4, gapHops = 4;
 
     // Times in hops, from prepare().
     unsigned minHalfCycle = 11, maxHalfCycle = 64, swingMemory = 112;
@@ -89,7 +91,8 @@ private:
     int direction = 0; // +1 rising, -1 falling, 0 not yet known
     TurningPoint extreme;
     bool runStarted = false;
-    float low = 0.0f, high = 0.0f; // the run's range until its direction is known
+    std::array<float, 3> recent {}; // the last three hops' pitches, newest first
+    float low = 0.0f, high = 0.0f;  // the run's range until its direction is known
 
     // Where the pitch is centred: from 2 or 3 turning points (0: not known), its swing,
     // and the swing of the last vibrato heard, with when it was heard.

@@ -13,7 +13,7 @@ constexpr double hopSeconds = 1.0 / 375.0;     // 2.67 ms: one 128-sample block 
 constexpr float threshold = 0.15f;             // YIN's absolute threshold on the normalised difference
 constexpr float voicedLimit = 0.25f;           // a deeper dip than this is a periodic sound
 constexpr float steadyVoicedLimit = 0.75f;     // ... and this, while the period stays put
-constexpr float harmonicShare = 0.5f;          // a dip at 2 or 3 periods this much deeper is the note's,
+constexpr float harmonicShare = 0.35f;         // a dip at 2 or 3 periods this much deeper is the note's,
 constexpr float harmonicMargin = 0.05f;        // and this much deeper at least (two shallow noise-floor dips are alike)
 constexpr float steadyCents = 40.0f;           // how close the periods of hops in a row are to be steady
 constexpr float silentPower = 1.0e-6f;         // -60 dBFS mean square: too quiet to tell
@@ -264,6 +264,8 @@ void PitchTracker::analyse() noexcept
     // first most.
     for (const int times : { 3, 2 })
     {
+        if (dip <= harmonicMargin)
+            break; // too deep for any other dip to be that much deeper
         const int centre = (int) std::lround (period * (float) times), reach = times;
         if (centre + reach + 1 >= maxLag)
             continue;
@@ -289,7 +291,7 @@ void PitchTracker::analyse() noexcept
     // noise) too, while its period stays within steadyCents (or an octave of it) over
     // four hops and its dip comes back at twice the period.
     dip = normalised (best);
-    const bool steady = dip <= steadyVoicedLimit && sameNoteAsBefore (period) && [&] {
+    const bool steady = dip > voicedLimit && dip <= steadyVoicedLimit && sameNoteAsBefore (period) && [&] {
         // Noise can keep a chance dip for a few hops; a period repeats at twice its lag
         // (which the window reaches for notes above 140 Hz only).
         const int twice = (int) std::lround (2.0f * period);

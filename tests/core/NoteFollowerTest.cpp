@@ -36,29 +36,31 @@ void follow (NoteFollower& follower, std::initializer_list<Step> steps)
 }
 } // namespace
 
-TEST (NoteFollower, ANoteOutOfSilenceTakesSixHopsAStepTwoAndAHarmonicSix)
+TEST (NoteFollower, ANoteOutOfSilenceTakesFourHopsAStepTwoAndAHarmonicFour)
 {
     NoteFollower follower;
     follow (follower, {
-                          { at (57.0), -1, -1, "out of silence: not yet a note", 5 },
-                          { at (57.1), 57, 57, "the sixth hop takes it" },
+                          { at (57.0), -1, -1, "out of silence: not yet a note", 3 },
+                          { at (57.1), 57, 57, "the fourth hop takes it" },
                           { at (57.6), 57, 57, "within 0.65 semitone it stays" },
                           { at (56.4), 57, 57, "and below" },
                           { at (59.0), 57, 57, "a step while singing: the first hop" },
                           { at (58.9), 59, 59, "the second takes it" },
-                          { at (71.0), 59, 59, "a jump of an octave (the second harmonic?)", 5 },
-                          { at (71.0), 71, 71, "heard over six hops: taken" },
-                          { at (59.0), 71, 71, "down an octave again", 5 },
+                          { at (71.0), 59, 59, "a jump of an octave (the second harmonic?)", 3 },
+                          { at (71.0), 71, 71, "heard over four hops: taken" },
+                          { at (59.0), 71, 71, "down an octave again", 3 },
                           { at (59.0), 59, 59, "" },
-                          { at (78.0), 59, 59, "a twelfth up: careful again", 5 },
+                          { at (78.0), 59, 59, "a twelfth up: careful again", 3 },
                           { at (78.0), 78, 78, "" },
+                          { at (59.0), 78, 78, "a twelfth down is the note under its harmonic" },
+                          { at (59.0), 59, 59, "found again as quick as any step" },
                       });
     // A stray of a few hops moves nothing.
     NoteFollower other;
     follow (other, {
-                       { at (62.0), -1, -1, "", 5 },
+                       { at (62.0), -1, -1, "", 3 },
                        { at (62.0), 62, 62, "" },
-                       { at (74.0), 62, 62, "an octave up for 5 hops", 5 },
+                       { at (74.0), 62, 62, "an octave up for 3 hops", 3 },
                        { at (62.0), 62, 62, "back" },
                    });
     other.update (at (62.3));
@@ -71,13 +73,13 @@ TEST (NoteFollower, AGapKeepsTheNoteSungLast)
 {
     NoteFollower follower;
     follow (follower, {
-                          { at (69.0), -1, -1, "", 5 },
+                          { at (69.0), -1, -1, "", 3 },
                           { at (69.0), 69, 69, "A4 taken" },
                           { unvoiced, -1, 69, "a gap: nothing heard, the note held", 4 },
-                          { at (57.0), 69, 69, "another note out of the gap must be heard over 6 hops", 5 },
+                          { at (57.0), 69, 69, "another note out of the gap must be heard over 4 hops", 3 },
                           { unvoiced, -1, 69, "broken off" },
-                          { at (57.0), 69, 69, "", 5 },
-                          { at (57.0), 57, 57, "six hops in a row" },
+                          { at (57.0), 69, 69, "", 3 },
+                          { at (57.0), 57, 57, "four hops in a row" },
                           { unvoiced, -1, 57, "", 4 },
                           { at (57.2), 57, 57, "the note held comes back at once" },
                           { at (60.0), 57, 57, "and a step from it needs two hops again" },
