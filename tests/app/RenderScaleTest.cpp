@@ -147,6 +147,51 @@ TEST (RenderScale, ASungMelodyGetsItsHarmonyFromTheScaleMeasuredInTheOutputWitho
     }
 }
 
+TEST (RenderScale, AWideVibratoKeepsItsHarmonyMeasuredInTheOutput)
+{
+    // E4 with a singer's vibrato of +-90 cents at 5.5 Hz for 2 s, C major, voice A a third
+    // above: the voice sings G, 3 semitones over the voice, in every frame once the
+    // vibrato has swung a cycle and a half.
+    const int length = (int) (2.0 * rate);
+    // A pure tone: its zero crossings, and the voice's, give the pitch.
+    std::vector<float> sung ((size_t) length);
+    double phase = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        phase += test::noteHz (64) * std::pow (2.0, 0.9 / 12.0 * std::sin (2.0 * M_PI * 5.5 * i / rate)) / rate;
+        sung[(size_t) i] = 0.4f * (float) std::sin (2.0 * M_PI * phase);
+    }
+
+    test::Workspace ws;
+    const auto input = ws.writeWav ("vibrato.wav", { sung }, 24);
+    const auto output = ws.file ("harmony.wav");
+    const auto run = test::runRender ({ input.getFullPathName(), output.getFullPathName(), "--voices", "4", "--mix", "100",
+                                        "--hear-me", "off", "--key", "C" });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    const auto out = test::readWav (output).samples;
+
+    // Frame by frame (10 ms): the voice, 3 semitones down, lies within the pitches the
+    // input went through in the 45 ms before (the voices' delay wanders within that); a
+    // note sung wrong at a vibrato's crest or trough lies a semitone outside them. (The
+    // last 45 ms are left out: the voices' end holds the silence after the file.)
+    const auto inputPitch = [] (int i) { return 64.0 + 0.9 * std::sin (2.0 * M_PI * 5.5 * i / rate); };
+    const int frame = 480, reach = (int) (0.045 * rate);
+    int frames = 0, wrong = 0;
+    for (int start = (int) ((0.05 + 1.5 / 5.5) * rate); start + frame + reach <= length; start += frame / 2)
+    {
+        double lowest = 1000.0, highest = 0.0;
+        for (int i = start - reach; i < start + frame; ++i)
+        {
+            lowest = std::min (lowest, inputPitch (i));
+            highest = std::max (highest, inputPitch (i));
+        }
+        const double voice = 69.0 + 12.0 * std::log2 (test::measureFrequency (out, start, start + frame, rate) / 440.0) - 3.0;
+        ++frames;
+        wrong += (voice < lowest - 0.35 || voice > highest + 0.35) ? 1 : 0;
+    }
+    EXPECT_EQ (wrong, 0) << wrong << " of " << frames << " frames";
+}
+
 TEST (RenderScale, IntervalsModeIsTheDefaultAndBadValuesAreRefusedInOneLine)
 {
     test::Workspace ws;
