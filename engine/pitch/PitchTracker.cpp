@@ -264,10 +264,12 @@ void PitchTracker::analyse() noexcept
     // first most.
     for (const int times : { 3, 2 })
     {
-        if (dip <= harmonicMargin)
-            break; // too deep for any other dip to be that much deeper
+        // No other dip can be that much deeper than a very deep one; and a parabola through
+        // a dip that is no bottom can place it anywhere: nothing is looked up there.
+        if (dip <= harmonicMargin || ! (period >= (float) minLag && period < (float) maxLag))
+            break;
         const int centre = (int) std::lround (period * (float) times), reach = times;
-        if (centre + reach + 1 >= maxLag)
+        if (centre - reach < minLag || centre + reach + 1 >= maxLag)
             continue;
 
         knowUpTo (centre + reach + 1);
@@ -294,6 +296,8 @@ void PitchTracker::analyse() noexcept
     const bool steady = dip > voicedLimit && dip <= steadyVoicedLimit && sameNoteAsBefore (period) && [&] {
         // Noise can keep a chance dip for a few hops; a period repeats at twice its lag
         // (which the window reaches for notes above 140 Hz only).
+        if (! (period >= (float) minLag && period < (float) maxLag))
+            return false;
         const int twice = (int) std::lround (2.0f * period);
         if (twice + 3 >= maxLag)
             return false;
